@@ -1,11 +1,11 @@
 #include "registry/Registry.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <vector>
 
 #include "automation/Runtime.h"
+#include "seams/Seams.h"
 
 namespace Platform::Registry {
 
@@ -84,7 +84,7 @@ std::vector<std::string_view> segmentsOf(std::string_view keyPath) {
 class Store {
 public:
     explicit Store(int32_t root)
-        : settings_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        : settings_(QString::fromStdString(Platform::Seams::configFolder()) +
                         QStringLiteral("/Kestrup/registry/") + QLatin1String(rootName(root)) +
                         QStringLiteral(".ini"),
                     QSettings::IniFormat) {}

@@ -1,10 +1,14 @@
 #include "seams/Seams.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,7 +17,31 @@ namespace Platform::Seams {
 
 namespace {
 
+// Every variable this file reads; a test may override these and no other.
+constexpr std::string_view knownNames[] = {
+    "KESTRUP_COM_DIR",   "KESTRUP_DEVICE_ROOT",
+    "KESTRUP_BROADCAST", "KESTRUP_SNMP_PORT",
+    "KESTRUP_HTTP_PORT", "KESTRUP_LOOPBACK_ONLY",
+    "KESTRUP_HOME",      "XDG_CONFIG_HOME",
+    "XDG_DATA_HOME",     "HOME",
+};
+
+std::mutex overridesLock;
+std::map<std::string, std::string, std::less<>>& overrides() {
+    static std::map<std::string, std::string, std::less<>> values;
+    return values;
+}
+
 std::optional<std::string> variable(const char* name) {
+    {
+        std::lock_guard lock(overridesLock);
+        auto found = overrides().find(std::string_view(name));
+        if (found != overrides().end()) {
+            if (found->second.empty())
+                return std::nullopt;
+            return found->second;
+        }
+    }
     const char* value = std::getenv(name);
     if (!value || !*value)
         return std::nullopt;
@@ -111,6 +139,34 @@ std::string programFolder() {
     auto folder = std::filesystem::path(data) / "Kestrup";
     std::filesystem::create_directories(folder, ec);
     return folder.string();
+}
+
+std::string configFolder() {
+    if (auto config = variable("XDG_CONFIG_HOME"))
+        return *config;
+    return variable("HOME").value_or("/tmp") + "/.config";
+}
+
+TestOverride::TestOverride(const Values& values) {
+    std::lock_guard lock(overridesLock);
+    for (const auto& [name, value] : values) {
+        if (std::find(std::begin(knownNames), std::end(knownNames), name) == std::end(knownNames))
+            throw std::invalid_argument("no seam reads the variable " + name);
+        auto found = overrides().find(name);
+        saved_.emplace_back(name, found == overrides().end() ? std::nullopt
+                                                             : std::optional<std::string>(found->second));
+        overrides()[name] = value;
+    }
+}
+
+TestOverride::~TestOverride() {
+    std::lock_guard lock(overridesLock);
+    for (auto at = saved_.rbegin(); at != saved_.rend(); ++at) {
+        if (at->second)
+            overrides()[at->first] = *at->second;
+        else
+            overrides().erase(at->first);
+    }
 }
 
 } // namespace Platform::Seams

@@ -3,8 +3,11 @@
 // demo redirect the system's fixed destinations (broadcast address, SNMP and
 // HTTP ports, COM devices, program folder) onto the loopback range.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sockaddr;
 
@@ -38,5 +41,30 @@ std::optional<std::string> guardedDestination(const std::string& host);
 // The program folder: KESTRUP_HOME, else the executable's folder, else (when
 // that is not writable) the per-user data folder.
 std::string programFolder();
+
+// The folder under which the registry stand-in keeps its stores:
+// XDG_CONFIG_HOME, else ~/.config.
+std::string configFolder();
+
+// Values that a test gives the seams in place of the environment, so that no
+// test writes the process's environment while Qt's threads or a simulated
+// printer's thread may read it. A value given here wins over the variable of
+// the same name; an empty value stands for a variable that is not set. Only
+// the names this file reads may be given (anything else is a mistake in the
+// test and throws std::invalid_argument). Overrides nest: each gives back
+// what it found when it ends. Child processes see the environment, not these.
+class TestOverride {
+public:
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    explicit TestOverride(const Values& values);
+    TestOverride(std::initializer_list<std::pair<std::string, std::string>> values)
+        : TestOverride(Values(values)) {}
+    ~TestOverride();
+    TestOverride(const TestOverride&) = delete;
+    TestOverride& operator=(const TestOverride&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 } // namespace Platform::Seams

@@ -2,21 +2,21 @@
 // without regard to case, values kept byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "TempFolder.h"
 #include "registry/Registry.h"
+#include "seams/Seams.h"
 
 namespace Platform::Registry {
 namespace {
 
 class RegistryTest : public testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1); }
     TempFolder folder_;
+    Seams::TestOverride config_{{{"XDG_CONFIG_HOME", folder_.path().string()}}};
 };
 
 constexpr const char* Settings = "Software\\Korvessa\\Kestrup\\Settings";

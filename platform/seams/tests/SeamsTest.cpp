@@ -1,42 +1,29 @@
 #include "seams/Seams.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <stdlib.h>
+#include <stdexcept>
 
 using namespace Platform;
 
 namespace {
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name))
-            old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_.empty() ? unsetenv(name_) : setenv(name_, old_.c_str(), 1); }
-
-private:
-    const char* name_;
-    std::string old_;
-};
+using Override = Seams::TestOverride;
 } // namespace
 
 TEST(Seams, ComPortsMapToTheFolderOrToSerialDevices) {
     {
-        ScopedEnv dir("KESTRUP_COM_DIR", nullptr);
+        Override dir({{"KESTRUP_COM_DIR", ""}});
         EXPECT_EQ(Seams::comDevicePath(1), "/dev/ttyS0");
         EXPECT_EQ(Seams::comDevicePath(16), "/dev/ttyS15");
     }
-    ScopedEnv dir("KESTRUP_COM_DIR", "/tmp/ports");
+    Override dir({{"KESTRUP_COM_DIR", "/tmp/ports"}});
     EXPECT_EQ(Seams::comDevicePath(3), "/tmp/ports/COM3");
 }
 
 TEST(Seams, PortsFallBackToTheSystemDefaultsOnBadValues) {
-    ScopedEnv snmp("KESTRUP_SNMP_PORT", "70000");
-    ScopedEnv http("KESTRUP_HTTP_PORT", "8080");
+    Override ports({{"KESTRUP_SNMP_PORT", "70000"}, {"KESTRUP_HTTP_PORT", "8080"}});
     EXPECT_EQ(Seams::snmpPort(), 161);
     EXPECT_EQ(Seams::httpPort(), 8080);
 }
@@ -55,7 +42,7 @@ bool allowed(const char* text) {
 } // namespace
 
 TEST(Seams, LoopbackGuardJudgesResolvedAddressesOfBothFamilies) {
-    ScopedEnv only("KESTRUP_LOOPBACK_ONLY", "1");
+    Override only({{"KESTRUP_LOOPBACK_ONLY", "1"}});
     for (const char* pass : {"127.0.0.1", "127.255.255.255", "::1", "::ffff:127.0.0.1", "::ffff:127.9.8.7"})
         EXPECT_TRUE(allowed(pass)) << pass;
     for (const char* refused :
@@ -71,7 +58,36 @@ TEST(Seams, LoopbackGuardJudgesResolvedAddressesOfBothFamilies) {
     for (const char* refused : {"10.0.0.1", "2001:db8::1", "::ffff:10.0.0.1", "printer.invalid"})
         EXPECT_FALSE(Seams::guardedDestination(refused)) << refused;
 
-    ScopedEnv off("KESTRUP_LOOPBACK_ONLY", nullptr);
+    Override off({{"KESTRUP_LOOPBACK_ONLY", ""}});
     EXPECT_TRUE(allowed("10.0.0.1"));
     EXPECT_EQ(Seams::guardedDestination("printer.invalid"), "printer.invalid");
+}
+
+// A test's values win over the environment for as long as it holds them, and
+// nested ones give back what they found: the environment itself is never
+// written, so threads that read it meanwhile see it unchanged.
+TEST(Seams, TestOverridesNestAndLeaveTheEnvironmentAlone) {
+    const char* before = std::getenv("KESTRUP_BROADCAST");
+    const std::string environment = before ? before : "";
+    const std::string fallback = environment.empty() ? "255.255.255.255" : environment;
+    {
+        Override outer({{"KESTRUP_BROADCAST", "127.1.2.255"}, {"XDG_CONFIG_HOME", "/tmp/outer"}});
+        EXPECT_EQ(Seams::broadcastAddress(), "127.1.2.255");
+        EXPECT_EQ(Seams::configFolder(), "/tmp/outer");
+        {
+            Override inner({{"KESTRUP_BROADCAST", ""}, {"XDG_CONFIG_HOME", "/tmp/inner"}});
+            EXPECT_EQ(Seams::broadcastAddress(), "255.255.255.255");
+            EXPECT_EQ(Seams::configFolder(), "/tmp/inner");
+        }
+        EXPECT_EQ(Seams::broadcastAddress(), "127.1.2.255");
+        EXPECT_EQ(Seams::configFolder(), "/tmp/outer");
+        const char* during = std::getenv("KESTRUP_BROADCAST");
+        EXPECT_EQ(during ? std::string(during) : std::string(), environment);
+    }
+    EXPECT_EQ(Seams::broadcastAddress(), fallback);
+
+    Override noConfig({{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/someone"}});
+    EXPECT_EQ(Seams::configFolder(), "/home/someone/.config");
+    // A name no seam reads is a mistake in the test, not a silent no-op.
+    EXPECT_THROW(Override({{"KESTRUP_BROADCST", "127.0.0.255"}}), std::invalid_argument);
 }
