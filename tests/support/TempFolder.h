@@ -1,5 +1,6 @@
 #pragma once
 // A folder of its own for one test, removed with everything in it afterwards.
+// It lies in the test program's own temporary folder, so a short name serves.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,7 +10,7 @@
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrup-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "t-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             path_ = pattern;
     }

@@ -23,24 +23,24 @@ using TestApplication = QCoreApplication;
 
 namespace {
 
+// A folder made for the program and removed with everything in it at its end.
 class ProgramFolder {
 public:
-    ProgramFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrup-tests-XXXXXX").string();
+    ProgramFolder(const char* variable, const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             std::perror("kestrup tests: cannot make a temporary folder");
             std::exit(2);
         }
         path_ = pattern;
-        std::filesystem::create_directories(path_ / "tmp");
-        std::filesystem::create_directories(path_ / "config");
-        ::setenv("TMPDIR", (path_ / "tmp").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
+        ::setenv(variable, path_.c_str(), 1);
     }
     ~ProgramFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
 
 private:
     std::filesystem::path path_;
@@ -49,7 +49,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    ProgramFolder folder;
+    // Settings first: the temporary folder it is made in is still the caller's.
+    ProgramFolder config("XDG_CONFIG_HOME", "kc-");
+    ProgramFolder temporary("TMPDIR", "kt-");
 #ifdef KESTRUP_TEST_GUI
     // Widget tests are headless wherever they run, the test listing at build time included.
     if (!std::getenv("QT_QPA_PLATFORM") || !*std::getenv("QT_QPA_PLATFORM"))
