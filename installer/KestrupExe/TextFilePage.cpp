@@ -16,7 +16,7 @@ bool LoadTextFile(QTextEdit& box, const std::string& path) {
     if (contents.compare(0, 5, "{\\rtf") == 0)
         Platform::Ui::LoadRtf(*box.document(), contents);
     else
-        box.setPlainText(Platform::Ui::toQString(contents));
+        box.setPlainText(Platform::Ui::fromCp1252(contents));
     return true;
 }
 

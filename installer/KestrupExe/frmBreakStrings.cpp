@@ -126,7 +126,7 @@ void frmBreakStrings::Form_Load() {
 }
 
 void frmBreakStrings::cmdSend_Click() {
-    std::string typed = Platform::Ui::fromQString(Text1->text());
+    std::string typed = Platform::Ui::toCp1252(Text1->text());
     Renova::PrinterUpdater::ExpandControlTokens(typed);
     if (auto serial = breakStringObj_.as<SerialBreakString>()) {
         serial->setBaudrate(cboBaudrate->currentData().toInt());

@@ -69,7 +69,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
 
 void frmLogin::setUserName(std::string value) {
     userName_ = std::move(value);
-    txtUserName->setText(Platform::Ui::toQString(userName_));
+    txtUserName->setText(Platform::Ui::fromCp1252(userName_));
 }
 
 void frmLogin::setPrinterName(const std::string& value) {
@@ -88,8 +88,9 @@ void frmLogin::showEvent(QShowEvent* event) {
 }
 
 void frmLogin::cmdOK_Click() {
-    userName_ = Platform::Ui::fromQString(txtUserName->text());
-    password_ = Platform::Ui::fromQString(txtPassword->text());
+    // Both go to the printer.
+    userName_ = Platform::Ui::toCp1252(txtUserName->text());
+    password_ = Platform::Ui::toCp1252(txtPassword->text());
     cancelPressed_ = false;
     answered_ = true;
     accept();

@@ -13,6 +13,7 @@
 #include "Renova/ConfigBag.h"
 #include "Renova/Enums.h"
 #include "Renova/PrinterUpdater.h"
+#include "automation/Runtime.h"
 #include "messages/ModalBox.h"
 #include "ui/Forms.h"
 
@@ -23,6 +24,11 @@ namespace {
 // A printer as the user knows it: its address, and its name where it has one.
 std::string printerText(const std::string& address, const std::string& name) {
     return name.empty() ? address : address + " (" + name + ")";
+}
+
+// A print server's name, which it gives in Windows-1252, as the user reads it.
+std::string nameOf(const Modelpick::HubletPrinter& printer) {
+    return Automation::cp1252ToUtf8(printer.Name());
 }
 
 std::string errorText(const Automation::Error& error) {
@@ -78,7 +84,7 @@ void frmWizard::InstallPackage() {
 void frmWizard::AddNetworkPrinters() {
     auto printers = ctlVantorSelect1->GetSelectedItems();
     for (const auto& printer : *printers)
-        ctlTransfer1->AddPrinter(printer->IPAddress(), printer->Name());
+        ctlTransfer1->AddPrinter(printer->IPAddress(), nameOf(*printer));
 }
 
 void frmWizard::install(int32_t installationType) {
@@ -149,7 +155,7 @@ void frmWizard::install(int32_t installationType) {
     auto printers = ctlVantorSelect1->GetSelectedItems();
     std::vector<std::string> names;
     for (const auto& printer : *printers)
-        names.push_back(printerText(printer->IPAddress(), printer->Name()));
+        names.push_back(printerText(printer->IPAddress(), nameOf(*printer)));
     outcome_.emplace(std::move(names));
     int32_t counter = 0;
     for (const auto& printer : *printers) {
@@ -160,9 +166,9 @@ void frmWizard::install(int32_t installationType) {
         std::string next;
         if (counter < printers->Count()) {
             auto following = printers->Item(counter + 1);
-            next = printerText(following->IPAddress(), following->Name());
+            next = printerText(following->IPAddress(), nameOf(*following));
         }
-        if (!update(*updater, static_cast<size_t>(counter - 1), printer->IPAddress(), printer->Name(), next))
+        if (!update(*updater, static_cast<size_t>(counter - 1), printer->IPAddress(), nameOf(*printer), next))
             return;
     }
 }

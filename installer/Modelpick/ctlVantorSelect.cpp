@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "automation/Runtime.h"
 #include "messages/ModalBox.h"
 #include "messages/WeakControl.h"
 #include "ui/Guarded.h"
@@ -44,7 +45,7 @@ constexpr std::array<ColumnSpec, 8> Columns{{{SI_Name, "Name", 1800},
                                              {SI_HostNet, "Host net", 1800},
                                              {SI_RevTelnet, "Rev Telnet Option", 1000}}};
 
-std::string cellOf(const HubletPrinter& printer, int32_t bit) {
+std::string serverText(const HubletPrinter& printer, int32_t bit) {
     switch (bit) {
     case SI_Name:
         return printer.Name();
@@ -63,6 +64,11 @@ std::string cellOf(const HubletPrinter& printer, int32_t bit) {
     default:
         return printer.ReverseTelnetOption() ? "True" : "False";
     }
+}
+
+// A cell as the user sees it; the print server's texts are Windows-1252.
+std::string cellOf(const HubletPrinter& printer, int32_t bit) {
+    return Automation::cp1252ToUtf8(serverText(printer, bit));
 }
 
 } // namespace
@@ -195,7 +201,7 @@ void ctlVantorSelect::Load() {
     SSTab1->setCurrentIndex(0);
     if (ReadCommunity().empty())
         setReadCommunity(DefaultCommunity);
-    txtCommunity->setText(toQString(ReadCommunity()));
+    txtCommunity->setText(Platform::Ui::fromCp1252(ReadCommunity()));
     // Each of the remaining steps goes on whatever the one before it did.
     try {
         Networks()->Add(AllNetworks);
@@ -227,7 +233,8 @@ void ctlVantorSelect::Scan() {
         // Checked rows may have gone with the list.
         Q_EMIT NoSelectionMade();
         BuildColumns();
-        const std::string community = fromQString(txtCommunity->text());
+        // The community goes to the print servers.
+        const std::string community = Platform::Ui::toCp1252(txtCommunity->text());
         if (community.empty())
             Automation::raise(9999, "ctlVantorSelect", "Community not valid");
         setReadCommunity(community);
@@ -260,7 +267,7 @@ void ctlVantorSelect::AddPrinterRow(const Ref<HubletPrinter>& printer) {
         row = ListView1->AddItem(key, cells.empty() ? std::string() : cells.front());
     ListView1->setTag(row, printer);
     ListView1->setSmallIcon(row, 1);
-    ListView1->setToolTip(row, "Status: " + printer->StatusText() + " Model: " + printer->Model());
+    ListView1->setToolTip(row, "Status: " + printer->StatusText() + " Model: " + cellOf(*printer, SI_Model));
     ListView1->setGhosted(row, ghosted);
     for (size_t i = 0; i < cells.size(); ++i)
         ListView1->setText(row, static_cast<int>(i), cells[i]);

@@ -302,8 +302,9 @@ void ctlInstFileFinder::listPackages(const std::string& folder) {
     for (const auto& doc : *docs) {
         QTreeWidgetItem* row = nullptr;
         try {
-            row = lstDistribution->AddItem(doc->Path(), doc->ApplicationName());
-            lstDistribution->setText(row, 1, doc->Version());
+            // The document's texts are Windows-1252, its path is the disk's.
+            row = lstDistribution->AddItem(doc->Path(), Automation::cp1252ToUtf8(doc->ApplicationName()));
+            lstDistribution->setText(row, 1, Automation::cp1252ToUtf8(doc->Version()));
         } catch (const Automation::Error&) {
             if (!lenient)
                 throw;
@@ -336,8 +337,9 @@ void ctlInstFileFinder::listFirmware(const std::string& folder) {
 }
 
 void ctlInstFileFinder::firmwareFound(const Ref<Scoutel::Firmware>& oFirmware) {
-    auto* row =
-        lstDistribution->AddItem(oFirmware->Path(), Scoutel::CleanKernelName(oFirmware->FirmwareName()));
+    // The image's name is Windows-1252.
+    auto* row = lstDistribution->AddItem(
+        oFirmware->Path(), Automation::cp1252ToUtf8(Scoutel::CleanKernelName(oFirmware->FirmwareName())));
     lstDistribution->setTag(row, oFirmware);
     lstDistribution->setText(row, 1, fs::path(oFirmware->Path()).filename().string());
     lstDistribution->update();

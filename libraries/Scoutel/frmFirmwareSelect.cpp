@@ -365,7 +365,8 @@ void frmFirmwareSelect::fillNewFromFolder() {
             if (!finder_->IsKernelFile(file.string()))
                 continue;
             const std::string title = CleanKernelName(finder_->GetKernelName(file.string()));
-            lvwNew->addTopLevelItem(new QTreeWidgetItem(QStringList{toQString(name), toQString(title)}));
+            lvwNew->addTopLevelItem(
+                new QTreeWidgetItem(QStringList{toQString(name), Platform::Ui::fromCp1252(title)}));
         } catch (const Automation::Error&) {
             // A file whose header cannot be read as a kernel is not listed.
         }

@@ -22,8 +22,8 @@ inline constexpr int32_t No = 7;
 } // namespace MsgBoxResult
 
 struct ModalBoxRequest {
-    std::string text;  // Windows-1252, as every text of the libraries
-    std::string title; // Windows-1252
+    std::string text;  // UTF-8, as every text the user sees
+    std::string title; // UTF-8
     int32_t style = MsgBoxStyle::OKOnly;
 };
 

@@ -11,7 +11,7 @@ class QWidget;
 namespace Platform::Ui {
 
 struct FolderRequest {
-    std::string title;       // Windows-1252, shown above the folders
+    std::string title;       // shown above the folders
     std::string startFolder; // the folder selected at first
     QWidget* owner = nullptr;
 };

@@ -201,7 +201,7 @@ void LoadRtf(QTextDocument& document, std::string_view rtf) {
         format.setFontItalic(run.italic);
         format.setFontUnderline(run.underline);
         format.setFontPointSize(run.halfPoints / 2.0);
-        QString text = toQString(run.text);
+        QString text = fromCp1252(run.text);
         // Each line break of the runs starts a new paragraph.
         const QStringList paragraphs = text.split('\n');
         for (qsizetype i = 0; i < paragraphs.size(); ++i) {

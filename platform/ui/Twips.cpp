@@ -17,8 +17,8 @@ double toTwips(int pixels) {
     return static_cast<double>(pixels) * TwipsPerPixel;
 }
 
-double textWidthTwips(const QWidget& widget, std::string_view cp1252) {
-    return toTwips(widget.fontMetrics().horizontalAdvance(toQString(cp1252)));
+double textWidthTwips(const QWidget& widget, std::string_view text) {
+    return toTwips(widget.fontMetrics().horizontalAdvance(toQString(text)));
 }
 
 } // namespace Platform::Ui

@@ -13,6 +13,6 @@ int toPixels(double twips);
 double toTwips(int pixels);
 
 // The width of a text in the widget's font (TextWidth of a form or control).
-double textWidthTwips(const QWidget& widget, std::string_view cp1252);
+double textWidthTwips(const QWidget& widget, std::string_view text);
 
 } // namespace Platform::Ui

@@ -40,12 +40,13 @@ TEST(PagesTest, TextFilesShowFormattedOnlyWhenTheyAreRichText) {
     EXPECT_EQ(license.LicenseText(), "");
 
     ctlReadme readme;
+    // The package's file is Windows-1252; the page's text is what the user sees.
     EXPECT_TRUE(readme.LoadFile(folder.write("r.txt", "Read\xE9 me")));
-    EXPECT_EQ(readme.ReadMeText(), "Read\xE9 me");
+    EXPECT_EQ(readme.ReadMeText(), "Readé me");
     // A missing file leaves the text as it was.
     EXPECT_FALSE(readme.LoadFile(folder / "none.txt"));
     EXPECT_FALSE(readme.LoadFile(""));
-    EXPECT_EQ(readme.ReadMeText(), "Read\xE9 me");
+    EXPECT_EQ(readme.ReadMeText(), "Readé me");
 }
 
 TEST(PagesTest, AgreementReportsEveryChoice) {

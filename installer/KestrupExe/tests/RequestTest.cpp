@@ -48,13 +48,14 @@ protected:
 } // namespace
 
 TEST_F(RequestTest, NetworkBreakStringComesBackWithItsTokensExpanded) {
-    answerBreak("<ESC>x<CR><esc>", "cmdSend");
+    answerBreak("<ESC>x<CR><esc>é", "cmdSend");
     std::string sBreak = "old";
     bool cancel = false;
     wizard->RequestClient()->RequestForBreakString("127.0.0.3", sBreak, cancel);
     EXPECT_EQ(shown.title, "Break string");
     EXPECT_FALSE(shown.serialPanel);
-    EXPECT_EQ(sBreak, "\x1bx\r<esc>");
+    // For the printer, in Windows-1252.
+    EXPECT_EQ(sBreak, "\x1bx\r<esc>\xE9");
     EXPECT_FALSE(cancel);
 
     for (const char* how : {"cmdCancel", "close"}) {

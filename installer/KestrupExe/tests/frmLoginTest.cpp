@@ -13,19 +13,21 @@ TEST(frmLoginTest, ComesPreFilledAndReturnsWhatWasTyped) {
     UiRobot robot;
     robot.onForm = [](QDialog& form) {
         EXPECT_EQ(form.windowTitle(), "Login");
-        EXPECT_EQ(form.findChild<QLineEdit*>("txtUserName")->text(), "user");
+        // The printer's user name, in Windows-1252, shown as it is.
+        EXPECT_EQ(form.findChild<QLineEdit*>("txtUserName")->text(), QString::fromUtf8("Jürgen"));
         auto* password = form.findChild<QLineEdit*>("txtPassword");
         EXPECT_EQ(password->text(), "");
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-        form.findChild<QLineEdit*>("txtUserName")->setText("admin");
-        password->setText("secret");
+        form.findChild<QLineEdit*>("txtUserName")->setText(QString::fromUtf8("Zoë"));
+        password->setText(QString::fromUtf8("geheim€"));
         UiRobot::click(form, "cmdOK");
     };
     frmLogin login;
-    login.setUserName("user");
+    login.setUserName("J\xFCrgen");
     Platform::Ui::ShowModal(login);
-    EXPECT_EQ(login.UserName(), "admin");
-    EXPECT_EQ(login.Password(), "secret");
+    // Both go to the printer in Windows-1252.
+    EXPECT_EQ(login.UserName(), "Zo\xEB");
+    EXPECT_EQ(login.Password(), "geheim\x80");
     EXPECT_FALSE(login.CancelPressed());
 }
 

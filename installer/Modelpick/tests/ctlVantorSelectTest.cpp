@@ -325,12 +325,14 @@ TEST_F(VantorSelectTest, APrinterReportedAgainUpdatesItsRowAndCannotStayCheckedO
     server->setSysStatus(3);
     control->NotifyClient()->NewPrinter(server);
     check("IP127.0.0.41");
-    server->setPrinterName("Annex 2");
+    // The print server's texts are Windows-1252.
+    server->setPrinterName("Annex \xC4");
+    server->setModel("K1 \x80");
     server->setSysStatus(0);
     control->NotifyClient()->NewPrinter(server);
     EXPECT_EQ(list().ItemCount(), 1);
-    EXPECT_EQ(cells("IP127.0.0.41"), (std::vector<std::string>{"Annex 2", "127.0.0.41", ""}));
-    EXPECT_EQ(list().Item("IP127.0.0.41")->toolTip(0), QString("Status:  Model: K1"));
+    EXPECT_EQ(cells("IP127.0.0.41"), (std::vector<std::string>{"Annex Ä", "127.0.0.41", ""}));
+    EXPECT_EQ(list().Item("IP127.0.0.41")->toolTip(0), QString::fromUtf8("Status:  Model: K1 €"));
     EXPECT_TRUE(list().Ghosted(list().Item("IP127.0.0.41")));
     EXPECT_FALSE(list().Checked(list().Item("IP127.0.0.41")));
     EXPECT_EQ(none.count(), 1);

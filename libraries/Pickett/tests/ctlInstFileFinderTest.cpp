@@ -200,6 +200,30 @@ TEST_F(PickerTest, BrowseOffersTheFolderChooserAndListsAgainAfterACancel) {
     EXPECT_TRUE(robot.boxes.empty());
 }
 
+TEST_F(PickerTest, BrowseReachesAFolderNamedInAnyScriptAndListsTheDocumentsWindows1252Texts) {
+    // The file's name is UTF-8 on the disk; the document writes its texts in Windows-1252.
+    const std::string chosen = folder / "Pakete ärger Документы";
+    std::filesystem::create_directory(chosen);
+    const std::string cafe =
+        writePackage(chosen, "Café.rbi", "Caf\xE9 \x80", "1.0 \xE4", Automation::dateSerial(2024, 5, 1));
+    control->setCurrentDirectory(packages);
+    control->Load();
+    robot.folderAnswers.push_back(chosen);
+    control->findChild<QPushButton*>("cmdDistrBrowse")->click();
+    EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
+    EXPECT_EQ(control->CurrentDirectory(), chosen);
+    EXPECT_EQ(label().text(), QString::fromUtf8("Current Directory: " + chosen));
+    EXPECT_EQ(label().toolTip(), QString::fromUtf8(chosen));
+    ASSERT_EQ(list().ItemCount(), 1);
+    EXPECT_EQ(row(cafe), (std::vector<std::string>{"Café €", "1.0 ä", "5/1/2024"}));
+    EXPECT_EQ(list().Items().front()->text(0), QString::fromUtf8("Café €"));
+    clickRow(cafe);
+    EXPECT_EQ(control->FilePath(), cafe);
+    // Narrow, the label keeps the folder's own name whole.
+    control->resize(1, 300);
+    EXPECT_EQ(label().text(), QString::fromUtf8("Current Directory: /.../Pakete ärger Документы"));
+}
+
 TEST_F(PickerTest, AFailedListingIsShownNamingTheFileOrRaisedToTheProgramThatAsked) {
     // Load on a folder that does not exist fails and is not counted.
     control->setCurrentDirectory(packages);

@@ -50,13 +50,13 @@ TEST(MessageBoxes, EachStyleShowsItsButtonsAndAnswersAsTheRunTime) {
     for (const Case& c : cases) {
         BoxPresser presser{c.press, {}, {}, {}};
         presser.arm();
-        // Windows-1252 in, Unicode on the screen; CR LF is one line break.
-        EXPECT_EQ(
-            Ui::AnswerWithMessageBox({"Caf\xe9 closed\r\nsecond line", "Requirements don't match", c.style}),
-            c.answer)
+        // UTF-8 in, a path in any script as it is; CR LF is one line break.
+        EXPECT_EQ(Ui::AnswerWithMessageBox(
+                      {"Café closed\r\n\"/tmp/Документы\"", "Requirements don't match", c.style}),
+                  c.answer)
             << c.style;
         EXPECT_EQ(presser.title, QStringLiteral("Requirements don't match"));
-        EXPECT_EQ(presser.text, QString::fromUtf8("Café closed\nsecond line"));
+        EXPECT_EQ(presser.text, QString::fromUtf8("Café closed\n\"/tmp/Документы\""));
         EXPECT_EQ(presser.buttons.size(), c.buttons);
     }
 }

@@ -51,8 +51,9 @@ TEST(RtfReaderTest, BrokenInputReadsWhatItCan) {
 TEST(RtfReaderTest, DocumentGetsParagraphsAndFormats) {
     QTextDocument document;
     document.setPlainText("old");
-    Platform::Ui::LoadRtf(document, "{\\rtf1 {\\b Bold}\\par second}");
-    EXPECT_EQ(document.toPlainText(), "Bold\nsecond");
+    // A licence's RTF is Windows-1252, whether written raw or by code.
+    Platform::Ui::LoadRtf(document, "{\\rtf1 {\\b Bold}\\par caf\xE9 \\'80}");
+    EXPECT_EQ(document.toPlainText(), QString::fromUtf8("Bold\ncafé €"));
     EXPECT_EQ(document.blockCount(), 2);
     EXPECT_TRUE(document.firstBlock().begin().fragment().charFormat().font().bold());
 }
