@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "automation/Runtime.h"
+#include <QString>
+#include <QStringDecoder>
 
 namespace Platform::Files {
 
@@ -22,6 +23,19 @@ bool FolderExists(const std::string& path) {
 
 namespace {
 
+// Two of the disk's names, UTF-8, the same but for letter case in any
+// script. A name that is no UTF-8 matches only itself.
+bool sameButCase(const std::string& disk, const std::string& written) {
+    QStringDecoder diskDecoder(QStringDecoder::Utf8);
+    QStringDecoder writtenDecoder(QStringDecoder::Utf8);
+    const QString diskName = diskDecoder(QByteArrayView(disk.data(), static_cast<qsizetype>(disk.size())));
+    const QString writtenName =
+        writtenDecoder(QByteArrayView(written.data(), static_cast<qsizetype>(written.size())));
+    if (diskDecoder.hasError() || writtenDecoder.hasError())
+        return disk == written;
+    return QString::compare(diskName, writtenName, Qt::CaseInsensitive) == 0;
+}
+
 // The entry of `folder` whose name is `name` but for letter case, a folder
 // or a file as asked; the first in name order.
 std::optional<fs::path> entryLike(const fs::path& folder, const std::string& name, bool wantFolder) {
@@ -29,7 +43,7 @@ std::optional<fs::path> entryLike(const fs::path& folder, const std::string& nam
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& entry = it->path();
-        if (Automation::equalsText(entry.filename().string(), name) &&
+        if (sameButCase(entry.filename().string(), name) &&
             (wantFolder ? FolderExists(entry) : FileExists(entry)))
             matches.push_back(entry);
     }

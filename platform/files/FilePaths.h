@@ -16,10 +16,10 @@ bool FolderExists(const std::string& path);
 // whether or not anything is there.
 std::string JoinRelativePath(const std::string& folder, std::string relative);
 
-// The file that `relative` names inside `folder` as a Windows package writes
-// it: "\" separates folders as "/" does, and each name may differ in letter
-// case from the disk's (an exact name is taken first, else the first match in
-// name order). Nothing when there is no such file.
+// The file that `relative` (UTF-8, as the disk's names) names inside `folder`
+// as a Windows package writes it: "\" separates folders as "/" does, and each
+// name may differ in letter case from the disk's, in any script (an exact name is taken first, else the first
+// match in name order). Nothing when there is no such file.
 std::optional<std::string> FindRelativeFile(const std::string& folder, std::string relative);
 
 } // namespace Platform::Files

@@ -54,3 +54,24 @@ TEST(FilePathsTest, RelativeFilesAreFoundAsAWindowsPackageNamesThem) {
     EXPECT_EQ(FindRelativeFile(folder.path(), ""), std::nullopt);
     EXPECT_EQ(FindRelativeFile(folder / "none", "readme.txt"), std::nullopt);
 }
+
+TEST(FilePathsTest, NamesInAnyScriptAreFoundInAnotherCaseAndNeverTakenForAnother) {
+    TempFolder folder;
+    fs::create_directories(folder.path() / "Übung" / "Документы");
+    const std::string license = folder.write("Übung/Документы/Lizenz ärger.rtf", "l");
+    EXPECT_EQ(FindRelativeFile(folder.path(), "ÜBUNG\\документы\\LIZENZ ÄRGER.RTF"), license);
+
+    // "Ê" and "Ú", "Њ" and "К" share all bytes but one that a Windows-1252
+    // letter case would take for the same letter.
+    const std::string accented = folder.write("Ê.txt", "e");
+    const std::string cyrillic = folder.write("Њ.txt", "nje");
+    EXPECT_EQ(FindRelativeFile(folder.path(), "ê.TXT"), accented);
+    EXPECT_EQ(FindRelativeFile(folder.path(), "Ú.txt"), std::nullopt);
+    EXPECT_EQ(FindRelativeFile(folder.path(), "њ.txt"), cyrillic);
+    EXPECT_EQ(FindRelativeFile(folder.path(), "К.txt"), std::nullopt);
+
+    // A name on the disk that is no UTF-8 is found only as it is written.
+    const std::string latin1 = folder.write("caf\xE9.txt", "latin-1");
+    EXPECT_EQ(FindRelativeFile(folder.path(), "caf\xE9.txt"), latin1);
+    EXPECT_EQ(FindRelativeFile(folder.path(), "CAFÉ.txt"), std::nullopt);
+}
