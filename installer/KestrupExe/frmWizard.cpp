@@ -54,14 +54,6 @@ const char* titleOf(int16_t step) {
     return step >= 0 && step <= 9 ? titles[step] : nullptr;
 }
 
-// A file that the package document names beside itself; where there is no
-// such file, the path as written.
-std::string beside(const std::string& document, const std::string& name) {
-    const std::string folder = std::filesystem::path(document).parent_path().string();
-    return Platform::Files::FindRelativeFile(folder, name)
-        .value_or(Platform::Files::JoinRelativePath(folder, name));
-}
-
 QLabel* heading(const char* text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -366,8 +358,8 @@ void frmWizard::packageChosen() {
     if (problem.empty())
         return;
     auto package = ctlInstFileFinder1->SelectedPackage();
-    Platform::ShowModalBox("The package \"" + package->ApplicationName() + "\" cannot be installed.\n\n" +
-                               problem +
+    Platform::ShowModalBox("The package \"" + Automation::cp1252ToUtf8(package->ApplicationName()) +
+                               "\" cannot be installed.\n\n" + problem +
                                "\n\nPut the UFF file that belongs to it, whole, beside the package "
                                "document \"" +
                                package->Path() + "\", or choose another package.",
@@ -417,7 +409,7 @@ void frmWizard::ShowStep(int16_t step, int) {
     }
     case StepLicense: {
         auto package = ctlInstFileFinder1->SelectedPackage();
-        std::string path = beside(package->Path(), package->LicenseFilePath());
+        std::string path = Scrivel::LocatePackageFile(*package, package->LicenseFilePath()).path;
         // An agreement is to one licence: another package's must be agreed to anew.
         if (path != agreedLicense_ && ctlLicense1->Agreed())
             ctlLicense1->setAgreed(false);
@@ -427,7 +419,7 @@ void frmWizard::ShowStep(int16_t step, int) {
     }
     case StepReadme: {
         auto package = ctlInstFileFinder1->SelectedPackage();
-        ctlReadme1->LoadFile(beside(package->Path(), package->ReadMeFilePath()));
+        ctlReadme1->LoadFile(Scrivel::LocatePackageFile(*package, package->ReadMeFilePath()).path);
         break;
     }
     case StepConnectionType:

@@ -27,7 +27,7 @@ Automation::DateValue TextToDate(const std::string& text) {
     try {
         return {Automation::dateSerial(year, month, day)};
     } catch (const Automation::Error&) {
-        Automation::raise(ScrivelError, kLibrary, "Date out of range: " + text);
+        Automation::raise(ScrivelError, kLibrary, "Date out of range: " + Automation::cp1252ToUtf8(text));
     }
 }
 

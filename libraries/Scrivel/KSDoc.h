@@ -1,6 +1,7 @@
 #pragma once
 // One package document (".rbi") in memory: filled from its XML text and
-// turned back into it. Paths and names are kept as the document writes them.
+// turned back into it. Paths and names are kept as the document writes them,
+// in Windows-1252; Path, where the document lies, is the disk's (UTF-8).
 #include <cstdint>
 #include <string>
 #include <string_view>

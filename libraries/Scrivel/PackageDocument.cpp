@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "automation/Error.h"
+#include "automation/Runtime.h"
 #include "files/FileContents.h"
 #include "files/FilePaths.h"
 
@@ -39,22 +40,29 @@ Automation::Ref<KSDoc> ReadPackageDocument(const std::string& path, const std::s
     return doc;
 }
 
+PackageFile LocatePackageFile(const KSDoc& package, const std::string& name) {
+    const std::string folder = std::filesystem::path(package.Path()).parent_path().string();
+    const std::string onDisk = Automation::cp1252ToUtf8(name);
+    if (std::optional<std::string> path = Platform::Files::FindRelativeFile(folder, onDisk))
+        return {*path, true};
+    return {Platform::Files::JoinRelativePath(folder, onDisk), false};
+}
+
 Automation::Ref<Chunkery::FlashFile> ReadPackageFlashFile(KSDoc& package, const std::string& source) {
     const std::string& name = package.UffFilePath();
     if (name.empty())
         Automation::raise(ScrivelError, source, "Uff file is missing: the package document names none");
-    const std::string folder = std::filesystem::path(package.Path()).parent_path().string();
-    const std::optional<std::string> path = Platform::Files::FindRelativeFile(folder, name);
-    if (!path)
-        Automation::raise(ScrivelError, source,
-                          "Uff file is missing: \"" + Platform::Files::JoinRelativePath(folder, name) + "\"");
+    const PackageFile uff = LocatePackageFile(package, name);
+    if (!uff.found)
+        Automation::raise(ScrivelError, source, "Uff file is missing: \"" + uff.path + "\"");
     auto flashFile = Automation::New<Chunkery::FlashFile>();
-    flashFile->FlashRead(*path);
+    flashFile->FlashRead(uff.path);
     for (const auto& file : *package.PrinterFiles())
         if (!flashFile->Resources()->Exists(file->FileTitle()))
             Automation::raise(ScrivelError, source,
-                              "The package document is damaged: its file \"" + file->FileTitle() +
-                                  "\" is not in its UFF file \"" + *path + "\"");
+                              "The package document is damaged: its file \"" +
+                                  Automation::cp1252ToUtf8(file->FileTitle()) +
+                                  "\" is not in its UFF file \"" + uff.path + "\"");
     return flashFile;
 }
 

@@ -14,6 +14,16 @@ namespace Scrivel {
 // with the file after its description.
 Automation::Ref<KSDoc> ReadPackageDocument(const std::string& path, const std::string& source = "Scrivel");
 
+// A file the package document names beside itself (its UFF file, licence or
+// readme), written in the document's Windows-1252 and as Windows writes a
+// path: found on the disk, whose names are UTF-8, the path `found` names; else
+// the path as written, where a message may name it.
+struct PackageFile {
+    std::string path;
+    bool found = false;
+};
+PackageFile LocatePackageFile(const KSDoc& package, const std::string& name);
+
 // The package's UFF flash file, read from beside its document, holding every
 // file the document names. Raises 9999 (with `source`) where the document
 // names none, where it is not there, or where it lacks one of the document's

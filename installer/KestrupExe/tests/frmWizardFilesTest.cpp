@@ -70,6 +70,24 @@ TEST_F(frmWizardFilesTest, LicenceAndReadmeAreFoundWithBackslashesAndInAnotherCa
     EXPECT_EQ(find<ctlReadme>("ctlReadme1")->ReadMeText(), "Windows readme");
 }
 
+TEST_F(frmWizardFilesTest, LicenceAndReadmeNamedInWindows1252AreTheDisksUtf8Files) {
+    std::filesystem::create_directories(folder_ / "home/Übung");
+    folder_.write("home/Übung/Lizenz Grüße.rtf", "{\\rtf1 Bedingungen f\xFCr alle}");
+    folder_.write("home/Liesmich ä.txt", "Caf\xE9 \x80");
+    start();
+    click(NavNext);
+    choose(writePackage("Umlaut",
+                        "\xDC"
+                        "bung\\Lizenz Gr\xFC\xDF"
+                        "e.rtf",
+                        "Liesmich \xE4.txt"));
+    click(NavNext);
+    EXPECT_EQ(licenseText(), "Bedingungen für alle");
+    find<QRadioButton>("optAgree")->click();
+    click(NavNext);
+    EXPECT_EQ(find<ctlReadme>("ctlReadme1")->ReadMeText(), "Café €");
+}
+
 TEST_F(frmWizardFilesTest, ALicenceThatNamesAFolderShowsAnEmptyPageNotTheFailurePage) {
     std::filesystem::create_directories(folder_ / "home/Terms");
     start();

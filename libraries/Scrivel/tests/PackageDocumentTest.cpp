@@ -68,3 +68,36 @@ TEST_F(PackageFlashFileTest, APackageItsUffFileCannotServeIsNamedWithWhatIsWrong
     std::filesystem::resize_file(uff, std::filesystem::file_size(uff) - 5);
     EXPECT_EQ(errorNumberOf([&] { ReadPackageFlashFile(*package); }), Chunkery::ChunkeryError);
 }
+
+TEST_F(PackageFlashFileTest, NamesTheDocumentWritesInWindows1252AreTheDisksUtf8Names) {
+    // The folder of the package is named in two scripts; the document names
+    // its files in Windows-1252: "Ärger\Paket é.uff", "Lizenz ü.rtf".
+    const auto home = folder.path() / "Pakete ärger Документы";
+    std::filesystem::create_directories(home / "Ärger");
+    package->setPath(home / "Café.rbi");
+    package->setUffFilePath("\xC4rger\\Paket \xE9.uff");
+    auto flash = Automation::New<Chunkery::FlashFile>();
+    flash->AddResource("hello", "HELLO.PRG", true);
+    flash->FlashWrite(home / "Ärger/Paket é.uff");
+    const std::string license = folder.write("Pakete ärger Документы/lizenz Ü.RTF", "terms");
+
+    const PackageFile found = LocatePackageFile(*package, "Lizenz \xFC.rtf");
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.path, license);
+    const PackageFile missing = LocatePackageFile(*package, "Liesmich \xE4.txt");
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(missing.path, (home / "Liesmich ä.txt").string());
+
+    // The file the UFF file lacks is named in UTF-8, as the path beside it.
+    EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
+                        "The package document is damaged: its file \"logo.pcx\" is not in its UFF file \"" +
+                            (home / "Ärger/Paket é.uff").string() + "\""));
+    package->PrinterFiles()->Remove(2);
+    package->PrinterFiles()->Add()->setFileTitle("Gr\xFC\xDF"
+                                                 "e.prg");
+    EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
+                        "The package document is damaged: its file \"Grüße.prg\" is not in its UFF file \"" +
+                            (home / "Ärger/Paket é.uff").string() + "\""));
+    package->PrinterFiles()->Remove(2);
+    EXPECT_EQ(ReadPackageFlashFile(*package)->Resources()->Item("HELLO.PRG")->DataString(), "hello");
+}
