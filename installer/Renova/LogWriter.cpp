@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "automation/Error.h"
-#include "automation/Runtime.h"
 #include "files/ReplacementFile.h"
 
 namespace Renova {
@@ -61,12 +60,12 @@ void LogWriter::write(std::string_view prefix, std::string_view text) {
 
     std::string record(prefix);
     QDateTime now = QDateTime::currentDateTime();
-    QLocale locale = QLocale::system();
+    // The user's locale, which the program leaves as the default.
+    QLocale locale;
     if (autoDate_)
-        record += Automation::utf8ToCp1252(locale.toString(now.date(), QLocale::ShortFormat).toStdString());
+        record += locale.toString(now.date(), QLocale::ShortFormat).toStdString();
     if (autoTime_)
-        record +=
-            "\t" + Automation::utf8ToCp1252(locale.toString(now.time(), timeFormat(locale)).toStdString());
+        record += "\t" + locale.toString(now.time(), timeFormat(locale)).toStdString();
     record += "\t";
     record += text;
     record += "\r\n";

@@ -1,7 +1,9 @@
 #pragma once
 // The installation engine: performs one job (a firmware image, or a package
 // document with its UFF flash file) on one printer, step by step, reporting
-// each step to its ICallback, asking its IRequest, and writing the log.
+// each step to its ICallback, asking its IRequest, and writing the log. What
+// it reports and logs is UTF-8; the printer's and the package's texts are
+// Windows-1252 and are converted where they join it.
 #include <cstdint>
 #include <string>
 #include <string_view>

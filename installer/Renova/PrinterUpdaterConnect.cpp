@@ -86,7 +86,7 @@ bool PrinterUpdater::HelloAnswered(int32_t waitMs) {
 
 void PrinterUpdater::SendBreak(const std::string& text, const std::string& sent) {
     // A typed string comes expanded: the log shows its control characters by name.
-    log("Sending break string: " + WrittenControlTokens(text));
+    log("Sending break string: " + Automation::cp1252ToUtf8(WrittenControlTokens(text)));
     connection_->Send(sent);
     SendHttpBreak(text);
 }

@@ -4,6 +4,7 @@
 #include "Flashmount/RBFirmwareLoader.h"
 #include "Gaugely/Progress.h"
 #include "Renova/PrinterUpdater.h"
+#include "automation/Runtime.h"
 
 namespace Renova {
 
@@ -69,7 +70,7 @@ void PrinterUpdater::UpdateFirmware() {
                 // A wrong password is no error: the printer keeps its user.
                 if (!userName.empty() && printer_->UserName() == userName) {
                     changedTo = userName;
-                    log("Change user to: " + userName);
+                    log("Change user to: " + Automation::cp1252ToUtf8(userName));
                 }
             } catch (const Automation::Error&) {
                 // A refused login shows in the next CanUserUpgrade.
@@ -78,11 +79,11 @@ void PrinterUpdater::UpdateFirmware() {
         // CanUpgrade answers True or raises the failing precondition.
         if (loader->CanUpgrade()) {
             if (!changedTo.empty())
-                log("Changed user to: " + changedTo);
+                log("Changed user to: " + Automation::cp1252ToUtf8(changedTo));
             report(100);
             CancelPoint();
             setAction(AI_UpdatingFirmware);
-            log("Start firmware update to " + loader->KernelID());
+            log("Start firmware update to " + Automation::cp1252ToUtf8(loader->KernelID()));
             loader->Flash(progress);
             log("Firmware update finished");
             report(100);

@@ -52,7 +52,7 @@ void PrinterUpdater::CheckPackagePaths() {
     auto refuse = [](const std::string& kind, const std::string& path) {
         Automation::raise(
             InvalidContent, LibrarySource,
-            "The package's " + kind + " \"" + path +
+            "The package's " + kind + " \"" + Automation::cp1252ToUtf8(path) +
                 "\" holds \"..\", a control character or one of ; | & < > $ ` \" and is refused");
     };
     for (const auto& dir : *package_->PrinterDirectories())
@@ -94,7 +94,7 @@ void PrinterUpdater::CreateDirectories() {
     for (const auto& dir : *package_->PrinterDirectories()) {
         const std::string path = dir->Path();
         if (resumeNext([&] { printer_->MakeDir(path); }))
-            resumeNext([&] { log("Created directory: " + path); });
+            resumeNext([&] { log("Created directory: " + Automation::cp1252ToUtf8(path)); });
     }
     resumeNext([&] { report(100); });
 }
@@ -113,14 +113,15 @@ void PrinterUpdater::UploadFiles() {
         progress = NewProgress();
         auto resources = flashFile_->Resources();
         for (const auto& file : *package_->PrinterFiles())
-            progress->TaskAdd("Uploading " + file->FileTitle(), resources->Item(file->FileTitle())->Size());
+            progress->TaskAdd("Uploading " + Automation::cp1252ToUtf8(file->FileTitle()),
+                              resources->Item(file->FileTitle())->Size());
         progress->setStart(true);
         int32_t task = 1;
         for (const auto& file : *package_->PrinterFiles()) {
             CancelPoint();
             temporary = GetTempFileFromData(resources->Item(file->FileTitle())->DataString());
             progress->setTaskIndex(task);
-            log("File upload: " + file->DestinationPath());
+            log("File upload: " + Automation::cp1252ToUtf8(file->DestinationPath()));
             printer_->FileUpload(temporary.Path(), file->DestinationPath(), progress);
             ++task;
             temporary.Remove();

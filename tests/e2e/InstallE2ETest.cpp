@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
 
@@ -165,6 +166,29 @@ TEST(Install, APackageWithoutFirmwareDirectoriesOrFormatRebootsAtTheEnd) {
     EXPECT_TRUE(inOrder(bench.logLines(), {"File upload: c:/a.txt", "Reboot sent", "Finalizing update"}));
     EXPECT_TRUE(bench.sim.files().contains("c:a.txt"));
     EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
+}
+
+TEST(Install, APackagesWindows1252NamesReachThePrinterAsTheyAreAndTheLogInUtf8) {
+    InstallBench bench(PrinterSim::Profile::forVersion("8.10"), {}, "127.0.0.58");
+    bench.package->PrinterDirectories()->Add()->setPath("c:/\xC9tiquettes");
+    bench.package->setUffFilePath("Pakete \xE4rger.uff");
+    bench.writePackage({{"CAF\xC9.PCX", "c:/\xC9tiquettes/caf\xE9.pcx", "logo"}});
+    // The UFF file's name on the disk is UTF-8.
+    std::filesystem::rename(bench.folder / "package.uff", bench.folder / "Pakete ärger.uff");
+
+    auto error = bench.run();
+    ASSERT_EQ(error.Number(), 0) << error.Source() << " " << error.Description();
+    const auto files = bench.sim.files();
+    EXPECT_EQ(files.value("c:\xC9tiquettes/caf\xE9.pcx"), "logo") << files.keys().join(' ').toStdString();
+    EXPECT_TRUE(std::any_of(bench.callback->reports.begin(), bench.callback->reports.end(),
+                            [](const auto& r) { return r.action == 9 && r.info == "Uploading CAFÉ.PCX"; }));
+    EXPECT_TRUE(inOrder(bench.logLines(),
+                        {"Created directory: c:/Étiquettes", "File upload: c:/Étiquettes/café.pcx"}));
+    const std::string log = TempFolder::read(bench.folder / "KS_LOG.TXT");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArrayView(log.data(), static_cast<qsizetype>(log.size())));
+    EXPECT_TRUE(decoded.contains(QString::fromUtf8("café.pcx")));
+    EXPECT_FALSE(utf8.hasError()) << log;
 }
 
 TEST(Install, APackageWhoseFirmwareIsNotNewerSkipsTheFlashUnlessItAlwaysUpdates) {

@@ -1,6 +1,8 @@
 // The installation log's records and the error carrier of the engine's handlers.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QString>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +65,28 @@ TEST(LogWriter, RecordsCarryTheTabBeforeTheTextAndAHeaderItsLineOfAsterisks) {
     EXPECT_TRUE(hasDigit(fields[1][0]));
     EXPECT_TRUE(hasDigit(fields[1][1]));
     EXPECT_EQ(fields[1][2], "dated");
+}
+
+TEST(LogWriter, DateTimeAndTextAreUtf8InAnyLocale) {
+    TempFolder folder;
+    auto log = Automation::New<LogWriter>();
+    const std::string path = folder / "Protokoll Документы.TXT";
+    log->setLogFilePath(path);
+    log->setAutoDate(true);
+    log->setAutoTime(true);
+    // A locale whose date and time hold more than Windows-1252 can.
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    log->WriteLine("Pakete ärger Документы");
+    QLocale::setDefault(QLocale::system());
+
+    const auto fields = split(TempFolder::read(path));
+    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_EQ(fields[0].size(), 3u);
+    EXPECT_TRUE(hasDigit(fields[0][0]));
+    // "오전" or "오후" before the time.
+    const QString time = QString::fromStdString(fields[0][1]);
+    EXPECT_TRUE(time.contains(QString::fromUtf8("오"))) << fields[0][1];
+    EXPECT_EQ(fields[0][2], "Pakete ärger Документы");
 }
 
 TEST(LogWriter, OverwriteReplacesTheFileForOneRecordAndReadingItClearsIt) {
