@@ -15,6 +15,7 @@
 #include "Tethra/SerPort.h"
 #include "Tethra/modClassIDGenerator.h"
 #include "automation/Error.h"
+#include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "files/ReplacementFile.h"
 #include "files/TemporaryFile.h"
@@ -46,7 +47,8 @@ void FileTransfer::errorExit(const Automation::Error& error, const std::string& 
     if (error.Number() > 50000 && printer_) {
         const auto& errors = printer_->Errors();
         if (errors->Count() > 0)
-            Automation::raise(errors->Item(1)->Number(), source, "Rubric:" + errors->Item(1)->Description());
+            Automation::raise(errors->Item(1)->Number(), source,
+                              "Rubric:" + Automation::cp1252ToUtf8(errors->Item(1)->Description()));
     }
     Automation::reraise(error, source);
 }

@@ -36,7 +36,8 @@ void Globals::CheckRubricValue(std::string_view value, const std::string& source
         *unsafe == '"' ? std::string("a quotation mark")
                        : "a control character (code " + std::to_string(static_cast<int>(*unsafe)) + ")";
     Platform::ErrorTextProvider::RaiseLibraryError(101, source,
-                                                   "The value \"" + shown(value) + "\" holds " + what +
+                                                   "The value \"" + Automation::cp1252ToUtf8(shown(value)) +
+                                                       "\" holds " + what +
                                                        ", which a printer command cannot carry.");
 }
 

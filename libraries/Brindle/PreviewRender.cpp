@@ -2,6 +2,7 @@
 
 #include "Brindle/Printer.h"
 #include "automation/Error.h"
+#include "automation/Runtime.h"
 
 namespace Brindle {
 
@@ -31,7 +32,8 @@ template <class F> static void handled(Printer& printer, const std::string& sour
         const auto& errors = printer.Errors();
         if (error.Number() > 50000 && errors->Count() >= 1) {
             const auto& first = errors->Item(1);
-            Automation::raise(first->Number(), source, "Rubric:" + first->Description());
+            Automation::raise(first->Number(), source,
+                              "Rubric:" + Automation::cp1252ToUtf8(first->Description()));
         }
         Automation::reraise(error, source);
     }

@@ -193,7 +193,9 @@ std::string ProtocolHandler::Command(std::string& Expression,
     // A count of errors without a line that names one leaves nothing to raise.
     if (RaiseErrorFromRubric && reply->RBErrors()->Count() > 0) {
         const auto& first = reply->RBErrors()->Item(1);
-        Automation::raise(50000 + first->Number(), commandSource, "RB Error:" + first->Description());
+        // The printer's text, in the message the user and the log read.
+        Automation::raise(50000 + first->Number(), commandSource,
+                          "RB Error:" + Automation::cp1252ToUtf8(first->Description()));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "automation/Error.h"
+#include "automation/Runtime.h"
 #include "files/FileContents.h"
 #include "files/ReplacementFile.h"
 
@@ -143,7 +144,9 @@ bool FlashFile::FlashRead(const std::string& sPath) {
         for (const auto& entry : entries) {
             if (entry.type == ROMD && entry.name.starts_with(".recrc"))
                 continue;
-            ActionStatus.raise(ExtractFiles, entry.type == KERN ? "Loading kernel" : "Loading " + entry.name);
+            ActionStatus.raise(ExtractFiles, entry.type == KERN
+                                                 ? "Loading kernel"
+                                                 : "Loading " + Automation::cp1252ToUtf8(entry.name));
             added.push_back(list->Add(entry.data, entry.name, true, "c:"));
         }
     } catch (...) {

@@ -28,7 +28,7 @@ void Resources::CreateWhat(Resource& objRes) {
     // The size, with its chunk header, is a signed 32-bit field of the file.
     if (size > INT32_MAX - 36)
         Automation::raise(Automation::RuntimeError::Overflow, "Resources:Add",
-                          "Overflow: the resource \"" + objRes.NameInPrinter() +
+                          "Overflow: the resource \"" + Automation::cp1252ToUtf8(objRes.NameInPrinter()) +
                               "\" is too large for a flash file");
     objRes.setSize(static_cast<int32_t>(size));
 }
@@ -44,8 +44,9 @@ Automation::Ref<Resource> Resources::Add(const std::string& sSource, const std::
             Automation::raise(ChunkeryError, "Resources:Add:CheckPath", "Path is not valid");
         resource->setPath(sSource);
         if (sNameInPrinter.empty())
-            resource->setNameInPrinter(
-                Automation::upperCase(std::filesystem::path(sSource).filename().string()));
+            // The disk's name is UTF-8, the printer's Windows-1252.
+            resource->setNameInPrinter(Automation::upperCase(
+                Automation::utf8ToCp1252(std::filesystem::path(sSource).filename().string())));
         else if (sNameInPrinter == ".resrc")
             resource->setNameInPrinter(sNameInPrinter);
         else

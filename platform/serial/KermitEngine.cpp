@@ -1,6 +1,7 @@
 #include "serial/KermitEngine.h"
 
 #include "automation/Error.h"
+#include "automation/Runtime.h"
 
 #include <algorithm>
 #include <bit>
@@ -315,7 +316,10 @@ void KermitEngine::handleAsSender(const KermitPacket& packet) {
             seq_ = 1;
             state_ = State::SendFile;
             std::string name;
-            encoder_.encode(std::filesystem::path(options_.path).filename().string(), link_.dataRoom(), name);
+            // The printer reads the file's name in Windows-1252.
+            encoder_.encode(
+                Automation::utf8ToCp1252(std::filesystem::path(options_.path).filename().string()),
+                link_.dataRoom(), name);
             sendPacket('F', std::move(name));
         } else if (packet.type == 'N' && retry()) {
             resend(true);

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "automation/Error.h"
+#include "automation/Runtime.h"
 #include "serial/ReceivedFile.h"
 #include "serial/TransferEngine.h"
 #include "serial/ZModemCodec.h"
@@ -333,7 +334,8 @@ private:
     void sendFile() {
         out_.clear();
         appendBinaryHeader(out_, Header::withFlags(ZFILE, ZCBIN), crc32_, escaper_);
-        std::string info = std::filesystem::path(options_.path).filename().string();
+        // The printer reads the file's name in Windows-1252.
+        std::string info = Automation::utf8ToCp1252(std::filesystem::path(options_.path).filename().string());
         info.push_back('\0');
         char buf[96];
         std::snprintf(buf, sizeof buf, "%lld %llo 0 0 1 %lld", static_cast<long long>(size_),

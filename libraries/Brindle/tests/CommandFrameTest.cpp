@@ -57,7 +57,9 @@ TEST(Globals, RefusesValuesThatWouldBreakOutOfRubricText) {
         {"a\nb", "\"a<10>b\" holds a control character (code 10)"},
         {"a\x01", "\"a<1>\" holds a control character (code 1)"},
         {"\x04", "\"<4>\" holds a control character (code 4)"},
-        {"\x02x\"", "\"<2>x\"\" holds a control character (code 2)"}};
+        {"\x02x\"", "\"<2>x\"\" holds a control character (code 2)"},
+        // The printer's Windows-1252, shown in the message the user reads.
+        {"caf\xE9\t", "\"café<9>\" holds a control character (code 9)"}};
     for (const auto& [value, detail] : unsafe)
         EXPECT_TRUE(
             isError(raisedError([&] { Brindle::Globals::CheckRubricValue(value, "Printer:X Method"); }), 101,

@@ -130,6 +130,7 @@ TEST_F(FlashFileTest, WrittenResourcesReadBackInOrder) {
     file_->AddResource("data one", "a.b", true, "C:");
     file_->AddResource(source, "", false);
     file_->AddResource("", "empty", true);
+    file_->AddResource("caf\xE9", "caf\xE9", true);
     file_->AddResource(kKernel + std::string(3, 'k'), "", true);
     file_->AddResource("hidden", ".recrcX", true);
     EXPECT_EQ(file_->Resources()->Item(1)->ResourceType(), KERN);
@@ -147,18 +148,23 @@ TEST_F(FlashFileTest, WrittenResourcesReadBackInOrder) {
     std::vector<Summary> expected{{KERN, "", kKernel + "kkk", "c:"},
                                   {ROMD, "a.b", "data one", "c:"},
                                   {ROMD, "README.TXT", std::string("line\r\n\0\xFF", 8), "c:"},
-                                  {ROMD, "empty", "", "c:"}};
+                                  {ROMD, "empty", "", "c:"},
+                                  {ROMD, "caf\xE9", "caf\xE9", "c:"}};
     EXPECT_EQ(summary(back->Resources()), expected);
-    std::vector<std::pair<enumAction, std::string>> expectedActions{
-        {ReadFile, "Loading flashfile"},      {ExtractFiles, "Loading kernel"}, {ExtractFiles, "Loading a.b"},
-        {ExtractFiles, "Loading README.TXT"}, {ExtractFiles, "Loading empty"},  {Finished, ""}};
+    std::vector<std::pair<enumAction, std::string>> expectedActions{{ReadFile, "Loading flashfile"},
+                                                                    {ExtractFiles, "Loading kernel"},
+                                                                    {ExtractFiles, "Loading a.b"},
+                                                                    {ExtractFiles, "Loading README.TXT"},
+                                                                    {ExtractFiles, "Loading empty"},
+                                                                    {ExtractFiles, "Loading café"},
+                                                                    {Finished, ""}};
     EXPECT_EQ(actions, expectedActions);
 
     // Written again from what was read, the file is the same byte for byte.
     back->Resources()->Add("hidden", ".recrcX", true);
     std::string again = folder_ / "again.uff";
     back->FlashWrite(again);
-    EXPECT_EQ(withoutIdentifiers(TempFolder::read(again), 5), withoutIdentifiers(TempFolder::read(path), 5));
+    EXPECT_EQ(withoutIdentifiers(TempFolder::read(again), 6), withoutIdentifiers(TempFolder::read(path), 6));
 }
 
 TEST_F(FlashFileTest, ResourcesKeepOneKernelFirstAndTheirNames) {
@@ -166,6 +172,10 @@ TEST_F(FlashFileTest, ResourcesKeepOneKernelFirstAndTheirNames) {
     EXPECT_EQ(list, file_->Resources());
     std::string readme = folder_.write("readme.txt", "r");
     EXPECT_EQ(list->Add(readme, "", false)->NameInPrinter(), "README.TXT");
+    // The disk's name is UTF-8; the printer's is Windows-1252, in capitals.
+    std::string umlaut = folder_.write("Grüße café.txt", "g");
+    EXPECT_EQ(list->Add(umlaut, "", false)->NameInPrinter(), "GR\xDC\xDF"
+                                                             "E CAF\xC9.TXT");
     EXPECT_EQ(list->Add(readme, ".resrc", false)->NameInPrinter(), ".resrc");
     EXPECT_EQ(New<Resources>()->Add(readme, ".RESRC", false)->NameInPrinter(), ".RESRC");
     EXPECT_EQ(New<Resources>()->Add(readme, ".Resrc", false)->NameInPrinter(), ".RESRC");
