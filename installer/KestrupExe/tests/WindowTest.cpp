@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@
 #include "TempFolder.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
+#include "ui/Forms.h"
 #include "ui/HelpViewer.h"
 #include "ui/ListView.h"
 #include "ui/MessageBoxes.h"
@@ -374,6 +377,89 @@ TEST_F(WindowTest, TheBareFirmwareToComOneWithTheKeyboard) {
     EXPECT_FALSE(printer.storedKernels().isEmpty());
     finish();
     qunsetenv("KESTRUP_COM_DIR");
+}
+
+TEST_F(WindowTest, BrowseIntoAFolderNamedInTwoScriptsWithTheDesktopsChooserAndInstallItsPackage) {
+    const std::string chosen = folder_ / "Pakete ärger Документы";
+    std::filesystem::create_directories(chosen);
+    DemoFiles::WriteDemoFiles(chosen);
+    TempFolder comDir;
+    Platform::Seams::TestOverride seams{{"KESTRUP_COM_DIR", comDir.path()}};
+    PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"));
+    ASSERT_TRUE(printer.openSerial(QString::fromStdString(comDir / "COM1")))
+        << printer.errorString().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "Select installation package - Kestrup");
+    // The desktop's own folder chooser, the folder's path typed into it.
+    Platform::Ui::FormHooks hooks = Platform::Ui::setFormHooks({});
+    Platform::Ui::FormHooks withChooser = hooks;
+    withChooser.chooseFolder = nullptr;
+    Platform::Ui::setFormHooks(withChooser);
+    bool typed = false;
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || typed)
+            return;
+        typed = true;
+        chooser.stop();
+        shoot(*dialog, "dialog-browse");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        // Key by key; a letter beyond ASCII comes as a key event with its text.
+        for (QChar c : QString::fromStdString(chosen)) {
+            if (c.unicode() < 128)
+                QTest::keyClick(name, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        // The first Return may only close the completer's list.
+        for (int i = 0; i < 3 && dialog->isVisible(); ++i) {
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::qWait(100);
+        }
+    });
+    chooser.start();
+    tabTo(find<QPushButton>("cmdDistrBrowse"));
+    press(Qt::Key_Space);
+    Platform::Ui::setFormHooks(hooks);
+    ASSERT_TRUE(typed) << "no folder chooser was shown";
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+
+    auto* picker = find<Pickett::ctlInstFileFinder>("ctlInstFileFinder1");
+    EXPECT_EQ(picker->CurrentDirectory(), chosen);
+    auto* label = find<QLabel>("lblCurrDir");
+    EXPECT_EQ(label->toolTip(), QString::fromStdString(chosen));
+    EXPECT_TRUE(label->text().endsWith(QString::fromUtf8("Pakete ärger Документы")))
+        << label->text().toStdString();
+    auto* list = find<Platform::Ui::ListView>("lstDistribution");
+    ASSERT_EQ(list->ItemCount(), 1);
+    tabTo(list);
+    press(Qt::Key_Down);
+    EXPECT_EQ(picker->FilePath(), chosen + "/" + DemoFiles::PackageDocument);
+    shoot(*wizard, "page1-package-browsed");
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "License Agreement - Kestrup");
+    tabTo(find<QRadioButton>("optAgree"));
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "Readme - Kestrup");
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "Connection type - Kestrup");
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "Select serial port - Kestrup");
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Login"});
+    EXPECT_TRUE(printer.files().contains("c:demo/HELLO.PRG"))
+        << printer.files().keys().join(" ").toStdString();
+    finish("page9-finished-browsed");
 }
 
 TEST_F(WindowTest, TheFailurePage) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +26,9 @@
 #include "files/FileContents.h"
 #include "files/ReplacementFile.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 #include "ui/ListView.h"
+#include "ui/Shell.h"
 
 using namespace Kestrup;
 
@@ -93,7 +96,17 @@ protected:
                               images->visualItemRect(images->Items().front()).center());
             click(NavNext);
         } else {
-            find<Pickett::ctlInstFileFinder>("ctlInstFileFinder1")->setFilePath(package());
+            if (browseTo.empty()) {
+                find<Pickett::ctlInstFileFinder>("ctlInstFileFinder1")->setFilePath(package());
+            } else {
+                // Browse..., and a click on the one package listed there.
+                robot.folderAnswers.push_back(browseTo);
+                find<QPushButton>("cmdDistrBrowse")->click();
+                auto* packages = find<Platform::Ui::ListView>("lstDistribution");
+                ASSERT_EQ(packages->ItemCount(), 1);
+                QTest::mouseClick(packages->viewport(), Qt::LeftButton, {},
+                                  packages->visualItemRect(packages->Items().front()).center());
+            }
             click(NavNext);
             find<QRadioButton>("optAgree")->click();
             click(NavNext);
@@ -113,6 +126,10 @@ protected:
             found->Item(key)->setCheckState(0, Qt::Checked);
         ASSERT_EQ(buttons(), "[Help][Cancel][< &Back][&Install](&Exit)");
     }
+
+    // The folder that Browse... chooses for the package, instead of the
+    // package being named; empty for the program folder's demo package.
+    std::string browseTo;
 
     Platform::Ui::ListView& progressList(const char* name) const {
         return *find<Platform::Ui::ListView>(name);
@@ -649,4 +666,73 @@ TEST_F(WizardE2ETest, AFailedSerialPrinterEndsTheRunWithoutAQuestion) {
     EXPECT_NE(robot.boxes[0].text.find("(9999)"), std::string::npos) << robot.boxes[0].text;
     EXPECT_EQ(wizard->CurrentStep(), StepFailure);
     EXPECT_EQ(icon("Com1"), 0);
+}
+
+namespace {
+
+bool validUtf8(const std::string& text) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !decoder.hasError() && !decoded.isEmpty();
+}
+
+} // namespace
+
+TEST_F(WizardE2ETest, FoldersNamedInAnyScriptAreBrowsedToShownLoggedAndOpenedAsTheyAre) {
+    for (const std::string name : {"Übung – Grüße ß", "Pakete ärger Документы", "資料 Ελληνικά"}) {
+        SCOPED_TRACE(name);
+        // The program folder, where the log goes, and the package's folder in it.
+        const std::string programFolder = folder_ / ("Programm " + name);
+        browseTo = programFolder + "/" + name;
+        std::filesystem::create_directories(browseTo);
+        DemoFiles::WriteDemoFiles(browseTo);
+        Platform::Seams::TestOverride seams{{"KESTRUP_HOME", programFolder}};
+        robot.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(toCom1(false));
+
+        auto* label = find<QLabel>("lblCurrDir");
+        EXPECT_EQ(label->toolTip(), QString::fromStdString(browseTo));
+        EXPECT_TRUE(label->text() == QString::fromStdString("Current Directory: " + browseTo) ||
+                    label->text() == QString::fromStdString("Current Directory: /.../" + name))
+            << label->text().toStdString();
+
+        // The UFF file went after the package was chosen: the box and the log name it.
+        const std::string uff = browseTo + "/" + DemoFiles::FlashFileName;
+        std::filesystem::remove(uff);
+        click(NavNext);
+        const std::string missing = "Uff file is missing: \"" + uff + "\"";
+        EXPECT_EQ(robot.boxTexts(), std::vector<std::string>{"Kestrup|Error: " + missing +
+                                                             "(9999)\n\nPrinter: Com1 (Printer on com1)"});
+        ASSERT_EQ(wizard->CurrentStep(), StepFailure);
+        const std::string logFile = programFolder + "/KS_LOG.TXT";
+        ASSERT_EQ(WizardSettings::LogFilePath(), logFile);
+        EXPECT_TRUE(validUtf8(log())) << log();
+        EXPECT_NE(log().find(missing), std::string::npos) << log();
+
+        // "View log..." opens that file; where nothing opens it, a box names it.
+        std::vector<std::string> opened;
+        auto desktop = Platform::Ui::setDocumentOpener([&](const std::string& path) {
+            opened.push_back(path);
+            return opened.size() == 1;
+        });
+        auto* viewLog = find<QWidget>("ctlReportErr")->findChild<QPushButton*>("cmdLogFile");
+        viewLog->click();
+        viewLog->click();
+        Platform::Ui::setDocumentOpener(desktop);
+        EXPECT_EQ(opened, (std::vector<std::string>{logFile, logFile}));
+        ASSERT_EQ(robot.boxes.size(), 2u);
+        EXPECT_EQ(robot.boxes[1].text,
+                  "No program is set up to open text files. The log file is " + logFile + ".");
+        wizard.reset();
+    }
+}
+
+TEST_F(WizardE2ETest, APackageBrowsedToInAFolderNamedInTwoScriptsIsInstalled) {
+    browseTo = folder_ / "Pakete ärger Документы";
+    std::filesystem::create_directories(browseTo);
+    DemoFiles::WriteDemoFiles(browseTo);
+    installOnCom1(false);
+    EXPECT_EQ(find<Pickett::ctlInstFileFinder>("ctlInstFileFinder1")->FilePath(),
+              browseTo + "/" + DemoFiles::PackageDocument);
+    EXPECT_TRUE(validUtf8(log())) << log();
 }

@@ -155,6 +155,19 @@ TEST_F(frmWizardTest, CommandLinePackageSkipsThePickerOnce) {
     EXPECT_EQ(wizard->CurrentStep(), StepPackage);
 }
 
+TEST_F(frmWizardTest, ACommandLinePackageInAFolderNamedInAnyScriptIsShownAsItIs) {
+    const std::string named = folder_ / "Neue Pakete – Ärger ß Документы";
+    std::filesystem::create_directories(named);
+    DemoFiles::WriteDemoFiles(named);
+    const std::string document = named + "/" + DemoFiles::PackageDocument;
+    start("\"" + document + "\"");
+    auto* picker = find<Pickett::ctlInstFileFinder>("ctlInstFileFinder1");
+    EXPECT_EQ(picker->FilePath(), document);
+    EXPECT_EQ(picker->findChild<QLabel*>("lblCurrDir")->toolTip(), QString::fromUtf8(named));
+    click(NavNext);
+    EXPECT_EQ(wizard->CurrentStep(), StepLicense);
+}
+
 TEST_F(frmWizardTest, CommandLinePackageWithTheIntroductionSkippedStillSkipsThePicker) {
     WizardSettings::setIntroductionScreen(true);
     start("Demo.rbi");
