@@ -720,15 +720,20 @@ TEST(Install, PathsThePrintersShellWouldInterpretAreRefusedBeforeThePrinterIsTou
             << error.Description();
         EXPECT_EQ(bench.sim.connections(), 0);
     }
-    // The same holds for the directories to be made.
-    for (const char* path : {"c:/a;REBOOT", "c:/../x", "c:/a$b", "c:/a|b"}) {
+    // The same holds for the directories to be made; the message shows the
+    // document's Windows-1252 as the user reads it.
+    const std::pair<const char*, const char*> directories[] = {{"c:/a;REBOOT", "c:/a;REBOOT"},
+                                                               {"c:/../x", "c:/../x"},
+                                                               {"c:/a$b", "c:/a$b"},
+                                                               {"c:/caf\xE9|b", "c:/café|b"}};
+    for (const auto& [path, shown] : directories) {
         SCOPED_TRACE(path);
         InstallBench bench(PrinterSim::Profile::forVersion("8.10"), {}, "127.0.0.51");
         bench.package->PrinterDirectories()->Add()->setPath(path);
         bench.writePackage({{"a.txt", "c:/a.txt", "A"}});
         auto error = bench.run();
         EXPECT_EQ(error.Number(), 9999);
-        EXPECT_NE(error.Description().find(std::string("directory \"") + path + "\""), std::string::npos)
+        EXPECT_NE(error.Description().find(std::string("directory \"") + shown + "\""), std::string::npos)
             << error.Description();
         EXPECT_EQ(bench.sim.connections(), 0);
     }

@@ -170,6 +170,9 @@ TEST(KSDocTest, ConversionErrors) {
         {"<Application><Date>\"32767/32767/9999\"</Date></Application>", 9999,
          "Date out of range: 32767/32767/9999"},
         {"<Application><Date>\"1/-32768/100\"</Date></Application>", 9999, "Date out of range: 1/-32768/100"},
+        // The document's Windows-1252, in the message the user reads.
+        {"<Application><Date>\"1/1/10000/\xE9\"</Date></Application>", 9999,
+         "Date out of range: 1/1/10000/é"},
         {"<Printer><DRAM>\"lots\"</DRAM></Printer>", 13, "Type mismatch"},
         {"<Printer><DRAM>3000000000</DRAM></Printer>", 6, "Overflow"},
         {"<FileSystem><FormatCard>\"yes\"</FormatCard></FileSystem>", 13, "Type mismatch"},

@@ -74,4 +74,5 @@ TEST(FilePathsTest, NamesInAnyScriptAreFoundInAnotherCaseAndNeverTakenForAnother
     const std::string latin1 = folder.write("caf\xE9.txt", "latin-1");
     EXPECT_EQ(FindRelativeFile(folder.path(), "caf\xE9.txt"), latin1);
     EXPECT_EQ(FindRelativeFile(folder.path(), "CAFÉ.txt"), std::nullopt);
+    EXPECT_EQ(FindRelativeFile(folder.path(), "caf\xE8.txt"), std::nullopt);
 }

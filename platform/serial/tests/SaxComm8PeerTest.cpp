@@ -422,6 +422,27 @@ INSTANTIATE_TEST_SUITE_P(
             "KermitNak", &gkermit, {"-b", "0"}, {.drops = {{"\x01%%N", 1}}}, {.drops = {{"\x01 %D", 1}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file's name on our disk is UTF-8; the peer, which stands for a
+// printer, is told it in Windows-1252.
+class SentNames : public PeerTransfer, public ::testing::WithParamInterface<const Peer*> {};
+
+TEST_P(SentNames, GoInWindows1252) {
+    const Peer& peer = *GetParam();
+    const std::string data = randomBytes(300, 15);
+    writeFile(src("café.bin"), data);
+    connect(peer);
+    startPeer(peer.receive, work_.file("dst"));
+    control_->setUpload(src("café.bin"));
+    ASSERT_TRUE(waitForEnd()) << peerLog();
+    EXPECT_EQ(watch_->statusAtEnd, SerialFTStatus_Success);
+    EXPECT_EQ(peer_->wait(10000), 0) << peerLog();
+    EXPECT_TRUE(readFile(dst("caf\xE9.bin")) == data);
+    EXPECT_FALSE(std::filesystem::exists(dst("café.bin")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, SentNames, ::testing::Values(&lrzsz, &gkermit, &ckermit),
+                         [](const auto& info) { return std::string(info.param->name); });
+
 // Kermit senders put names in upper case; a receiver here stores such a name
 // in lower case, unless the PrepareFile handler names the file itself.
 class KermitNames : public PeerTransfer, public ::testing::WithParamInterface<const Peer*> {};
