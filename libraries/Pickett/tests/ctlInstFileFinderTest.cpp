@@ -283,7 +283,9 @@ protected:
         demo = folder.write("Packages/demo.bin", kernImage("Rubric 8  Demo  Kernel  (COMPRESSED) "));
         rb10 = folder.write("Packages/rb10.bin", kernImage("RB 10.00"));
         folder.write("Packages/tessel.bin", kernImage("Tessel 2.05"));
-        folder.write("Packages/upper.BIN", kernImage("Rubric 8.20"));
+        // The image writes its name in Windows-1252.
+        folder.write("Packages/upper.BIN", kernImage("Rubric 8.20 Gr\xFC\xDF"
+                                                     "e"));
         control->setCurrentDirectory(packages);
         control->setFilter(Scoutel::FF_All_Rubric);
     }
@@ -305,7 +307,7 @@ TEST_F(FirmwarePickerTest, TheCheckBoxSwitchesBetweenFirmwareFilesAndPackages) {
     EXPECT_EQ(list().ItemCount(), 3);
     EXPECT_EQ(row(demo), (std::vector<std::string>{"Rubric 8 Demo Kernel ", "demo.bin"}));
     EXPECT_EQ(row(rb10), (std::vector<std::string>{"RB 10.00", "rb10.bin"}));
-    EXPECT_EQ(row(packages + "/upper.BIN"), (std::vector<std::string>{"Rubric 8.20", "upper.BIN"}));
+    EXPECT_EQ(row(packages + "/upper.BIN"), (std::vector<std::string>{"Rubric 8.20 Grüße", "upper.BIN"}));
     EXPECT_EQ(Scoutel::CleanKernelName("Demo  Kernel  (COMPRESSED) "), "Demo Kernel ");
 
     clickRow(rb10);
