@@ -206,6 +206,8 @@ TEST_F(PickerTest, BrowseReachesAFolderNamedInAnyScriptAndListsTheDocumentsWindo
     std::filesystem::create_directory(chosen);
     const std::string cafe =
         writePackage(chosen, "Café.rbi", "Caf\xE9 \x80", "1.0 \xE4", Automation::dateSerial(2024, 5, 1));
+    // Wide enough for the whole path.
+    control->resize(1600, 300);
     control->setCurrentDirectory(packages);
     control->Load();
     robot.folderAnswers.push_back(chosen);
