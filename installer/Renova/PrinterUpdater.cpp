@@ -163,7 +163,7 @@ void PrinterUpdater::UpdatePrinter(const Ref<ConfigBag>& oConfigBag) {
         }
         if (type == IT_Firmware && !CheckFirmwareFile())
             Automation::raise(InvalidContent, LibrarySource,
-                              "Invalid firmware file: \"" + job_->SourcePath() + "\"");
+                              "Invalid firmware file: \"" + job_->SourcePath() + "\".");
         CancelPoint();
 
         if (targetPrinter_->ConnectionType() == PCT_Network) {

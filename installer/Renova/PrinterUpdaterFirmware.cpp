@@ -32,7 +32,7 @@ void PrinterUpdater::UpdateFirmware() {
             loader->setFirmwareFilePath(job_->SourcePath());
             if (!loader->ValidFirmware())
                 Automation::raise(InvalidContent, LibrarySource,
-                                  "Invalid firmware: \"" + job_->SourcePath() + "\"");
+                                  "Invalid firmware: \"" + job_->SourcePath() + "\".");
         } else {
             kernel = GetTempFileFromData(flashFile_->Resources()->Item("KERN")->DataString());
             loader->setFirmwareFilePath(kernel.Path());

@@ -16,7 +16,7 @@ constexpr int32_t ScrivelError = 9999;
 std::string named(std::string description, const std::string& path) {
     if (!description.empty() && description.back() != '.')
         description += '.';
-    return description + " Package document: \"" + path + "\"";
+    return description + " Package document: \"" + path + "\".";
 }
 
 } // namespace
@@ -42,19 +42,20 @@ Automation::Ref<KSDoc> ReadPackageDocument(const std::string& path, const std::s
 Automation::Ref<Chunkery::FlashFile> ReadPackageFlashFile(KSDoc& package, const std::string& source) {
     const std::string& name = package.UffFilePath();
     if (name.empty())
-        Automation::raise(ScrivelError, source, "Uff file is missing: the package document names none");
+        Automation::raise(ScrivelError, source, "Uff file is missing: the package document names none.");
     const std::string folder = std::filesystem::path(package.Path()).parent_path().string();
     const std::optional<std::string> path = Platform::Files::FindRelativeFile(folder, name);
     if (!path)
         Automation::raise(ScrivelError, source,
-                          "Uff file is missing: \"" + Platform::Files::JoinRelativePath(folder, name) + "\"");
+                          "Uff file is missing: \"" + Platform::Files::JoinRelativePath(folder, name) +
+                              "\".");
     auto flashFile = Automation::New<Chunkery::FlashFile>();
     flashFile->FlashRead(*path);
     for (const auto& file : *package.PrinterFiles())
         if (!flashFile->Resources()->Exists(file->FileTitle()))
             Automation::raise(ScrivelError, source,
                               "The package document is damaged: its file \"" + file->FileTitle() +
-                                  "\" is not in its UFF file \"" + *path + "\"");
+                                  "\" is not in its UFF file \"" + *path + "\".");
     return flashFile;
 }
 

@@ -224,7 +224,7 @@ TEST(Install, AnImageThatIsNoFirmwareEndsTheJobWhereItIsFound) {
         bench.bag->setInstallationType(Renova::IT_Firmware);
         bench.bag->setSourcePath(bench.folder.write("kernel.bin", "no kernel here"));
         EXPECT_TRUE(isError(bench.run(), 9999, "PrinterUpdater:UpdatePrinter:Renova",
-                            "Invalid firmware file: \"" + bench.folder / "kernel.bin" + "\""));
+                            "Invalid firmware file: \"" + bench.folder / "kernel.bin" + "\"."));
         EXPECT_EQ(bench.sim.connections(), 0);
     }
     {
@@ -239,9 +239,9 @@ TEST(Install, AnImageThatIsNoFirmwareEndsTheJobWhereItIsFound) {
         };
         EXPECT_TRUE(isError(bench.run(), 9999,
                             "PrinterUpdater:UpdatePrinter:PrinterUpdater:UpdateFirmware:Renova",
-                            "Invalid firmware: \"" + bench.folder / "kernel.bin" + "\""));
+                            "Invalid firmware: \"" + bench.folder / "kernel.bin" + "\"."));
         EXPECT_TRUE(bench.logged("UpdateFirmware error: Invalid firmware: \"" + bench.folder / "kernel.bin" +
-                                 "\"(9999)"));
+                                 "\".(9999)"));
         EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
     }
 }
@@ -618,7 +618,7 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
         std::filesystem::remove(bench.folder / "package.uff");
         EXPECT_TRUE(isError(bench.run(), 9999,
                             "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadUffFile:Renova",
-                            "Uff file is missing: \"" + bench.folder / "package.uff" + "\""));
+                            "Uff file is missing: \"" + bench.folder / "package.uff" + "\"."));
         EXPECT_EQ(bench.sim.connections(), 0);
     }
     {
@@ -626,7 +626,7 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
         bench.writePackage({});
         bench.package->setUffFilePath("");
         bench.bag->setSourcePath(bench.folder.write("package.rbi", bench.package->WriteXML()));
-        EXPECT_EQ(bench.run().Description(), "Uff file is missing: the package document names none");
+        EXPECT_EQ(bench.run().Description(), "Uff file is missing: the package document names none.");
     }
     {
         // A file that is no package document is named as damaged before anything is announced.
@@ -638,7 +638,7 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
                             "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadRbiFile:Scrivel",
                             "The package document is damaged: it holds no Kestrup package. Package "
                             "document: \"" +
-                                odd + "\""));
+                                odd + "\"."));
         EXPECT_TRUE(bench.callback->calls.empty());
         EXPECT_TRUE(bench.callback->reports.empty());
         EXPECT_FALSE(bench.logged("Load Uff file"));
@@ -653,7 +653,7 @@ TEST(Install, APackageDocumentCutShortIsRefusedBeforeThePrinterIsReached) {
     EXPECT_TRUE(isError(bench.run(), 9999, "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadRbiFile:Scrivel",
                         "The package document is damaged: it ends before its last element closes. Package "
                         "document: \"" +
-                            document + "\""));
+                            document + "\"."));
     EXPECT_EQ(bench.sim.connections(), 0);
     EXPECT_TRUE(bench.callback->calls.empty());
     EXPECT_FALSE(bench.logged("Reboot sent"));
