@@ -39,8 +39,8 @@ void PrinterUpdater::UpdateFirmware() {
         }
         auto progress = NewProgress();
 
-        const bool due =
-            firmwareJob || !CheckRubricVersion(package_->FirmwareVersion()) || package_->RubricAlwaysUpdate();
+        const bool due = firmwareJob || !CheckRubricVersion(package_->FirmwareVersion(), false) ||
+                         package_->RubricAlwaysUpdate();
         if (!due) {
             log("Skipping Firmware update (newer or same version installed)");
             Reboot();

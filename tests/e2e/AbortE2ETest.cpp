@@ -349,9 +349,10 @@ private:
 
 void expectRepeated(const std::pair<RecordingCallback::Report, RecordingCallback::Report>& last) {
     const auto& [before, repeated] = last;
-    // A report with a text and a share done tells the repeat from a fresh 0.
+    // The wait's text tells the repeat from a fresh report; the row keeps
+    // the step's own 0, for nothing is connected yet.
     ASSERT_FALSE(before.info.empty());
-    ASSERT_GT(before.percent, 0);
+    EXPECT_EQ(before.percent, 0);
     EXPECT_EQ(repeated.action, before.action);
     EXPECT_EQ(repeated.percent, before.percent);
     EXPECT_EQ(repeated.info, before.info);
