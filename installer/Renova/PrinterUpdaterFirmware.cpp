@@ -82,6 +82,8 @@ void PrinterUpdater::UpdateFirmware() {
             report(100);
             CancelPoint();
             setAction(AI_UpdatingFirmware);
+            // The client knows at once that the step that cannot be stopped has begun.
+            report(0);
             log("Start firmware update to " + loader->KernelID());
             loader->Flash(progress);
             log("Firmware update finished");

@@ -237,10 +237,9 @@ TEST(InstallAbort, AnAbortBeforeTheFlashStepStopsTheJobBeforeThePrinterIsAskedAb
     for (bool firmwareJob : {false, true}) {
         SCOPED_TRACE(firmwareJob);
         AbortBench bench("127.0.0.63", {}, profile);
-        // During the version check, the flash step's own one in a package.
+        // During the version check; in a package, as the flash step asks about the user.
         bench.once->cancelWhen = [&](int32_t action, const std::string&) {
-            return action == Renova::AI_VersionCheck &&
-                   (firmwareJob || reportsOf(*bench.once, Renova::AI_CopyingFiles) > 0);
+            return action == (firmwareJob ? Renova::AI_VersionCheck : Renova::AI_SettingUser);
         };
         const std::string kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
         if (firmwareJob) {

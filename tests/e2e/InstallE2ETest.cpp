@@ -94,7 +94,8 @@ TEST(Install, APackageOverTcpFormatsCreatesCopiesAndFlashes) {
 
     const std::string name = "127.0.0.41";
     EXPECT_EQ(bench.callback->announced, (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 6, 10, 11, 99}));
-    EXPECT_EQ(bench.callback->actions(), (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 4, 6, 10, 11, 99}));
+    // Whether the flash is due is asked under no row: the version step was done.
+    EXPECT_EQ(bench.callback->actions(), (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 6, 10, 11, 99}));
     EXPECT_EQ(bench.callback->calls,
               (std::vector<std::string>{"UpdateStart " + name, "UpdateFinshed " + name}));
     // The end is told before the last report.
