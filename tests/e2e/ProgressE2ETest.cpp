@@ -56,6 +56,14 @@ TEST(InstallProgress, OnTheNetworkTheHelloWaitLeavesTheConnectRowAtZeroUntilTheP
     ASSERT_EQ(error.Number(), 0) << error.Description();
     EXPECT_EQ(bench.request->breakQuestions, 1);
     expectRowsOnlyGoUp(*bench.callback, "Waiting for response");
+    // The flash, which an abort cannot stop, tells of its start before the loader reports.
+    const auto& reports = bench.callback->reports;
+    const auto flash = std::find_if(reports.begin(), reports.end(), [](const auto& report) {
+        return report.action == Renova::AI_UpdatingFirmware;
+    });
+    ASSERT_NE(flash, reports.end());
+    EXPECT_EQ(flash->percent, 0);
+    EXPECT_EQ(flash->info, "");
 }
 
 TEST(InstallProgress, OnASerialLineTheSearchLeavesTheConnectRowAtZeroUntilThePrinterIsFound) {

@@ -150,6 +150,16 @@ TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAf
     EXPECT_EQ(label->text().toStdString(), "");
     again->Progress("Uploading Firmware", 3, "Com1", Renova::AI_UpdatingFirmware, cancel);
     EXPECT_EQ(label->text().toStdString(), flashing);
+
+    // Clicked as the next printer's job starts: the last job's flash is no step of it.
+    auto next = std::make_unique<ctlTransfer>();
+    next->AddPrinter("127.0.0.21", "Annex");
+    next->AddPrinter("127.0.0.22", "Basement");
+    next->UpdateStart(actionList({Renova::AI_UpdatingFirmware}), "127.0.0.21");
+    next->Progress("", 100, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    next->UpdateStart(actionList({Renova::AI_Connecting}), "127.0.0.22");
+    next->findChild<QPushButton*>("cmdAbort")->click();
+    EXPECT_EQ(next->findChild<QLabel*>("lblAbort")->text().toStdString(), "");
 }
 
 TEST_F(TransferTest, FocusedTheControlGivesTheKeyboardToTheProgressWhereNoKeyAborts) {

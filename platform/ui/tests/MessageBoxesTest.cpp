@@ -65,23 +65,23 @@ TEST(MessageBoxes, EachStyleShowsItsButtonsAndAnswersAsTheRunTime) {
 }
 
 TEST(MessageBoxes, ABoxIsWiderThanItsTitleAndAQuotedPathIsNotBrokenAfterItsOpeningQuote) {
-    const QString title = QStringLiteral("Modelpick");
-    int width = 0;
-    QString shown;
-    QFont labelFont;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        width = box->width();
-        shown = box->text();
-        labelFont = box->findChild<QLabel*>("qt_msgbox_label")->font();
-        box->button(QMessageBox::Ok)->click();
-    });
-    Ui::AnswerWithMessageBox({"Community not valid", title.toStdString(), MsgBoxStyle::OKOnly});
     // A title bar shows the title in bold beside the window's icon and buttons.
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
-    EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(title) + 100);
+    QString shown;
+    QFont labelFont;
+    for (const char* title : {"Modelpick", "Requirements don't match"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            labelFont = box->findChild<QLabel*>("qt_msgbox_label")->font();
+            box->button(QMessageBox::Ok)->click();
+        });
+        Ui::AnswerWithMessageBox({"Community not valid", title, MsgBoxStyle::OKOnly});
+        EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(QString(title)) + 100) << title;
+    }
 
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
