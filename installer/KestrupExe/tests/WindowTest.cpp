@@ -551,7 +551,10 @@ TEST_F(WindowTest, ADoubleReturnAfterTheLoginInstallsToTheEnd) {
     PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"));
     ASSERT_NO_FATAL_FAILURE(toComOne(printer, comDir));
     doubleReturn_ = true;
-    click(NavNext);
+    // Install by Return from the port list, as a user of the keyboard does.
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    press(Qt::Key_Return);
     EXPECT_EQ(dialogs, std::vector<std::string>{"Login"});
     EXPECT_EQ(focusAfterLogin_, "lvwActions");
     EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
