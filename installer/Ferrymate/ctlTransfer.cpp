@@ -2,7 +2,9 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -116,22 +118,46 @@ ctlTransfer::ctlTransfer(QWidget* parent)
     lvwPrinters->setMinimumWidth(lvwActions->minimumWidth());
     lvwPrinters->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     (new QVBoxLayout(Frame2))->addWidget(lvwActions);
+    // The keyboard rests on the progress: Return and Space there stop
+    // nothing, and Abort is pressed only on purpose.
+    lvwActions->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(lvwActions);
 
     cmdAbort = new QPushButton(tr("&Abort"));
     cmdAbort->setObjectName("cmdAbort");
-    connect(cmdAbort, &QPushButton::clicked, this, [this] { abortRequested_ = true; });
+    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
+    lblAbort = new QLabel;
+    lblAbort->setObjectName("lblAbort");
+    lblAbort->setWordWrap(true);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Frame1, 0, 0);
     layout->addWidget(Frame2, 0, 1);
-    layout->addWidget(cmdAbort, 1, 1, Qt::AlignRight);
+    auto* abortRow = new QHBoxLayout;
+    abortRow->addWidget(lblAbort, 1);
+    abortRow->addWidget(cmdAbort, 0, Qt::AlignRight | Qt::AlignTop);
+    layout->addLayout(abortRow, 1, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(0, 1);
 }
 
 ctlTransfer::~ctlTransfer() = default;
+
+void ctlTransfer::cmdAbort_Click() {
+    abortRequested_ = true;
+    tellAbortWaits();
+}
+
+void ctlTransfer::tellAbortWaits() {
+    // The engine finishes such a step whatever it is told; the user learns
+    // at once that the run ends only after it.
+    if (abortRequested_ && lblAbort->text().isEmpty() && Renova::FinishesOnceBegun(reportedAction_))
+        lblAbort->setText(Platform::Ui::toQString(
+            "\"" + ActionText(reportedAction_) +
+            "\" cannot be stopped: it will be finished, and the installation stops after it."));
+}
 
 void ctlTransfer::AddPrinter(const std::string& Address, const std::string& Name) {
     auto* row = lvwPrinters->AddItem(printerKey(Address), Name);
@@ -151,6 +177,7 @@ void ctlTransfer::UpdateStart(const Ref<Renova::ActionList>& oActionList, const 
     lvwPrinters->scrollToItem(printer);
     lvwPrinters->setSmallIcon(printer, RunningIcon);
     lvwActions->ClearItems();
+    reportedAction_ = 0;
     for (const auto& action : *oActionList) {
         const int32_t id = action->ID();
         auto* row = lvwActions->AddItem(actionKey(id), ActionText(id));
@@ -161,6 +188,8 @@ void ctlTransfer::UpdateStart(const Ref<Renova::ActionList>& oActionList, const 
 void ctlTransfer::Progress(const std::string&, int32_t Progress, const std::string&, int32_t CurrentAction,
                            bool& Cancel) {
     lvwActions->setText(lvwActions->Item(actionKey(CurrentAction)), 1, std::to_string(Progress) + " %");
+    reportedAction_ = CurrentAction;
+    tellAbortWaits();
     // Every report hears it: the one it first reaches may come from an
     // operation that cannot stop, and the run must still stop after it.
     Cancel = abortRequested_;

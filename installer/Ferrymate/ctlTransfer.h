@@ -2,6 +2,8 @@
 // The installation progress: the printers of a run on the left, the steps of
 // the running job with their state on the right, and an Abort button whose
 // request the engine receives at every progress report after the click.
+// Focused, it gives the keyboard to the progress list, where Return and
+// Space stop nothing.
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "Renova/ICallback.h"
 #include "automation/Object.h"
 
+class QLabel;
 class QPushButton;
 
 namespace Platform::Ui {
@@ -59,12 +62,20 @@ public:
 private:
     class CallbackClient;
 
+    void cmdAbort_Click();
+    // Once Abort was clicked, says so where the running step cannot be stopped.
+    void tellAbortWaits();
+
     Automation::Ref<Renova::ICallback> callback_;
     bool abortRequested_ = false;
+    // The step of the running job that reported last; 0 before its first report.
+    int32_t reportedAction_ = 0;
 
     Platform::Ui::ListView* lvwPrinters;
     Platform::Ui::ListView* lvwActions;
     QPushButton* cmdAbort;
+    // What an Abort in a step that cannot be stopped will do.
+    QLabel* lblAbort;
 };
 
 } // namespace Ferrymate

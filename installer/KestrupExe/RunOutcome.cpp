@@ -19,10 +19,10 @@ void RunOutcome::setFailed(size_t printer, const std::string& error) {
     entry.error = error;
 }
 
-bool RunOutcome::FullSuccess() const {
-    return !aborted_ && !printers_.empty() &&
-           std::all_of(printers_.begin(), printers_.end(),
-                       [](const Printer& entry) { return entry.state == State::Updated; });
+bool RunOutcome::AllUpdated() const {
+    return !printers_.empty() && std::all_of(printers_.begin(), printers_.end(), [](const Printer& entry) {
+        return entry.state == State::Updated;
+    });
 }
 
 bool RunOutcome::AnyUpdated() const {
@@ -31,12 +31,19 @@ bool RunOutcome::AnyUpdated() const {
 }
 
 std::string RunOutcome::ReportText() const {
-    if (FullSuccess())
+    if (AllUpdated() && !aborted_)
         return FinishedText;
     if (printers_.size() == 1 && !aborted_)
         return FailedText;
     std::string text;
-    if (aborted_)
+    // An Abort in a step that cannot be stopped (the last printer's flash) stopped nothing.
+    if (AllUpdated())
+        text = std::string(FinishedText) + "\n\n" +
+               (printers_.size() == 1
+                    ? "The printer was updated: the Abort came when its update could no longer be stopped."
+                    : "Every printer was updated: the Abort came when the last printer's update could no "
+                      "longer be stopped.");
+    else if (aborted_)
         text = "The installation was stopped by Abort.";
     else if (AnyUpdated())
         text = "The Wizard is finished with the installation, but not every printer was updated.";

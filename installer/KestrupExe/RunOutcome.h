@@ -17,13 +17,13 @@ public:
     void setUpdated(size_t printer);
     // error: the text the failure's box showed.
     void setFailed(size_t printer, const std::string& error);
-    // The user's Abort ended the run.
+    // The user clicked Abort during the run.
     void setAborted() { aborted_ = true; }
 
-    // Every printer was updated, and the run was not aborted.
-    bool FullSuccess() const;
+    bool AllUpdated() const;
     bool AnyUpdated() const;
-    // The end page's text: the finish text where every printer was updated,
+    // The end page's text: the finish text where every printer was updated
+    // (and, where an Abort came too late to stop anything, that it did not),
     // the failure text where the only printer failed; otherwise what became
     // of each printer, and where the log tells more.
     std::string ReportText() const;

@@ -459,9 +459,17 @@ void frmWizard::SwitchFrame(int16_t step) {
     UpdateCaption(step);
     UpdateNavButtons(step);
     // The keyboard starts on the page's first control; during the
-    // installation and on the reports it stays in the button bar.
+    // installation on the progress, on the reports in the button bar.
     if (step <= StepNetworkPrinters)
         focusFirstControl(frames_[step]);
+    keepKeysOffAbort();
+}
+
+void frmWizard::keepKeysOffAbort() {
+    // A Return or Space meant for a dialog that has just closed, or for the
+    // Install button that has gone, must not reach Abort.
+    if (currentStep_ == StepInstallation)
+        ctlTransfer1->setFocus(Qt::OtherFocusReason);
 }
 
 void frmWizard::focusFirstControl(QWidget* frame) {
@@ -539,9 +547,10 @@ bool frmWizard::ReadCommandLine(const std::string& commandLine) {
     });
     // A damaged package was named by its listing; anything else the user is told of here.
     if (!handed && extension != ".rbi")
-        Platform::ShowModalBox("\"" + *file +
-                                   "\" cannot be installed: the command line takes a package document (.rbi) "
-                                   "or a firmware file (.bin) for these printers. " +
+        Platform::ShowModalBox("\"" + *file + "\" cannot be installed: " +
+                                   (firmware ? "it is not a firmware image for these printers. "
+                                             : "the command line takes a package document (.rbi) or a "
+                                               "firmware file (.bin) for these printers. ") +
                                    choose,
                                AppTitle);
     // Only a package skips the picker.
@@ -570,13 +579,14 @@ void frmWizard::closeEvent(QCloseEvent* event) {
     // The installation runs inside a click; the window stays until it ends.
     if (installing_) {
         event->ignore();
+        keepKeysOffAbort();
         return;
     }
     if (help_) {
-        try {
-            help_->Close();
-        } catch (...) {
-        }
+        // The window closes whatever the viewer says: nothing is kept at
+        // shut-down, and a viewer that cannot close leaves the user nothing to do.
+        Platform::fromEventLoop(
+            "frmWizard", [this] { help_->Close(); }, [](const Automation::Error&) {});
         help_.reset();
     }
     event->accept();

@@ -88,6 +88,9 @@ private:
     void UpdateCaption(int16_t step);
     void UpdateNavButtons(int16_t step);
     void focusFirstControl(QWidget* frame);
+    // During the installation the keyboard goes back to the progress after
+    // every dialog and box, so that only a deliberate press stops the run.
+    void keepKeysOffAbort();
     void applyButtons();
     void ShowHelp(int32_t context);
     Platform::Ui::HelpViewer& HelpObject();

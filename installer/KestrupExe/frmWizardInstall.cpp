@@ -123,8 +123,10 @@ void frmWizard::install(int32_t installationType) {
             const bool aborted = ctlTransfer1->AbortRequested();
             if (aborted)
                 outcome_->setAborted();
-            return goOnAfter(error, printerText(address, name), next,
-                             aborted || sameForEveryPrinter(updater.CurrentAction()));
+            const bool goOn = goOnAfter(error, printerText(address, name), next,
+                                        aborted || sameForEveryPrinter(updater.CurrentAction()));
+            keepKeysOffAbort();
+            return goOn;
         }
         // An abort during a step that cannot be stopped (the flash) let the
         // printer finish; the run stops before the next one.
@@ -181,6 +183,7 @@ void frmWizard::ReqNotMatch(const std::string& sText, bool& Cancel) {
     if (Platform::ShowModalBox(sText, "Requirements don't match", Platform::MsgBoxStyle::OKCancel) ==
         Platform::MsgBoxResult::Cancel)
         Cancel = true;
+    keepKeysOffAbort();
 }
 
 void frmWizard::RequestForBreakString(const std::string& sPrinter, std::string& sBreak, bool& Cancel) {
@@ -190,6 +193,7 @@ void frmWizard::RequestForBreakString(const std::string& sPrinter, std::string& 
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("break " + sPrinter));
     Platform::Ui::ShowModal(dialog);
+    keepKeysOffAbort();
     if (!dialog.CancelPressed())
         sBreak = answer->getBreakString();
     else
@@ -205,6 +209,7 @@ void frmWizard::RequestForSerialBreakString(const std::string& sPrinter, int32_t
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("break " + sPrinter));
     Platform::Ui::ShowModal(dialog);
+    keepKeysOffAbort();
     if (dialog.CancelPressed()) {
         Cancel = true;
         return;
@@ -223,6 +228,7 @@ void frmWizard::RequestLogin(const std::string& sPrinter, std::string& sUserName
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("login " + sPrinter));
     Platform::Ui::ShowModal(dialog);
+    keepKeysOffAbort();
     sUserName = dialog.UserName();
     sPassword = dialog.Password();
     Cancel = dialog.CancelPressed();

@@ -271,8 +271,6 @@ void ctlVantorSelect::AddPrinterRow(const Ref<HubletPrinter>& printer) {
     ListView1->setGhosted(row, ghosted);
     for (size_t i = 0; i < cells.size(); ++i)
         ListView1->setText(row, static_cast<int>(i), cells[i]);
-    if (ListView1->hasFocus())
-        keepACurrentRow();
     ListView1->update();
     if (wasChecked && ghosted) {
         ListView1->setChecked(row, false);
@@ -311,11 +309,6 @@ void ctlVantorSelect::raiseSelectionState() {
             return;
         }
     Q_EMIT NoSelectionMade();
-}
-
-void ctlVantorSelect::keepACurrentRow() {
-    if (!ListView1->currentItem() && ListView1->ItemCount() > 0)
-        ListView1->setCurrentItem(ListView1->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
 }
 
 void ctlVantorSelect::toggleCurrentRow() {
@@ -359,8 +352,6 @@ bool ctlVantorSelect::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == ListView1 && event->type() == QEvent::FocusIn)
-        keepACurrentRow();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -62,8 +62,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Return in a text field goes no further, for the window's default button
     // would start the installation: in the address field it adds the address,
-    // as Add does. The printer list, once focused, always has a current row,
-    // and Space checks or unchecks that row.
+    // as Add does. In the printer list (which, focused, always has a current
+    // row) Space checks or unchecks that row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,7 +76,6 @@ private:
     void AddPrinterRow(const Automation::Ref<HubletPrinter>& printer);
     void ItemCheck(QTreeWidgetItem* item);
     void raiseSelectionState();
-    void keepACurrentRow();
     void toggleCurrentRow();
     Automation::Ref<HubletPrinter> printerOf(QTreeWidgetItem* item) const;
     void cmdAdd_Click();

@@ -22,4 +22,10 @@ enum enumActionID : int32_t {
     AI_Finished = 99
 };
 
+// The steps that run to their end once begun: an abort that comes during
+// them stops the run after the job, which ends with the printer updated.
+constexpr bool FinishesOnceBegun(int32_t action) {
+    return action == AI_UpdatingFirmware || action == AI_Rebooting || action == AI_Finished;
+}
+
 } // namespace Renova

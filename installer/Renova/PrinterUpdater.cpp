@@ -95,8 +95,26 @@ Ref<Gaugely::Progress> PrinterUpdater::NewProgress() {
     return progress;
 }
 
+class PrinterUpdater::WaitReceiver final : public Automation::Object, public Gaugely::IProgressCallBack {
+public:
+    explicit WaitReceiver(Automation::WeakRef<PrinterUpdater> engine) : engine_(std::move(engine)) {}
+
+    void Feedback(const Ref<Gaugely::Progress>& ProgressObj, bool& Cancel) override {
+        if (auto engine = engine_.lock())
+            engine->forwardFeedback(ProgressObj, true, Cancel);
+    }
+
+private:
+    Automation::WeakRef<PrinterUpdater> engine_;
+};
+
+Ref<Gaugely::IProgressCallBack> PrinterUpdater::NewWaitReceiver() {
+    return Automation::New<WaitReceiver>(self<PrinterUpdater>());
+}
+
 Ref<Gaugely::Progress> PrinterUpdater::NewResponseWait() {
-    auto progress = NewProgress();
+    auto progress = Automation::New<Gaugely::Progress>();
+    progress->setReceiver(NewWaitReceiver());
     progress->TaskAdd("Waiting for response", 1);
     progress->setTaskIndex(1);
     return progress;
@@ -108,8 +126,17 @@ void PrinterUpdater::NotifyError(const std::string& sPrinter, int32_t, int32_t E
 }
 
 void PrinterUpdater::Feedback(const Ref<Gaugely::Progress>& ProgressObj, bool& Cancel) {
+    forwardFeedback(ProgressObj, false, Cancel);
+}
+
+void PrinterUpdater::forwardFeedback(const Ref<Gaugely::Progress>& progress, bool wait, bool& Cancel) {
     try {
-        NotifyClientProgress(ProgressObj->Text(), ProgressObj->Percentage(), printerName_);
+        // How far a wait has come says nothing of the step: its row shows
+        // 100 % only once the step is done.
+        const int32_t percent = !wait                               ? progress->Percentage()
+                                : reportedAction_ == currentAction_ ? reportedPercent_
+                                                                    : 0;
+        NotifyClientProgress(progress->Text(), percent, printerName_);
     } catch (...) {
         // A failing report never stops a transfer.
         Automation::Error error = currentError();
@@ -119,7 +146,7 @@ void PrinterUpdater::Feedback(const Ref<Gaugely::Progress>& ProgressObj, bool& C
     // that reported may not be one that stops. The flash is not handed it:
     // a printer stopped between two kernels is worse off than one whose
     // run ends when its flash has.
-    Cancel = cancel_ && currentAction_ != AI_UpdatingFirmware;
+    Cancel = cancel_ && !FinishesOnceBegun(currentAction_);
 }
 
 Platform::Files::TemporaryFile PrinterUpdater::GetTempFileFromData(const std::string& sData) {
@@ -163,7 +190,7 @@ void PrinterUpdater::UpdatePrinter(const Ref<ConfigBag>& oConfigBag) {
         }
         if (type == IT_Firmware && !CheckFirmwareFile())
             Automation::raise(InvalidContent, LibrarySource,
-                              "Invalid firmware file: \"" + job_->SourcePath() + "\"");
+                              "Invalid firmware file: \"" + job_->SourcePath() + "\".");
         CancelPoint();
 
         if (targetPrinter_->ConnectionType() == PCT_Network) {

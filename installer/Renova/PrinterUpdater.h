@@ -68,6 +68,8 @@ public:
     static std::string WrittenControlTokens(const std::string& text);
 
 private:
+    class WaitReceiver;
+
     // Errors that the engine raises without a source of its own carry the library's.
     static constexpr const char* LibrarySource = "Renova";
     static constexpr int32_t InvalidContent = 9999;
@@ -97,8 +99,15 @@ private:
     void CancelPointBeforeAsking();
     // A Progress that reports to this engine, so that a long wait hears the client's abort.
     Automation::Ref<Gaugely::Progress> NewProgress();
-    // The same for a wait on the printer's answer to a hello.
+    // The receiver of a wait inside a step (the printer's answer to a hello,
+    // the serial search): the client is told its text and may abort it, but
+    // the step's row keeps the step's own percentage.
+    Automation::Ref<Gaugely::IProgressCallBack> NewWaitReceiver();
+    // A wait on the printer's answer to a hello, reporting as NewWaitReceiver.
     Automation::Ref<Gaugely::Progress> NewResponseWait();
+    // Forwards a Progress's report to the client, with the step's own
+    // percentage where `wait`, and hands back the client's abort.
+    void forwardFeedback(const Automation::Ref<Gaugely::Progress>& progress, bool wait, bool& Cancel);
     void report(int32_t percent) { NotifyClientProgress({}, percent, printerName_); }
     void NotifyClientProgress(const std::string& Info, int32_t Progress, const std::string& sPrinter);
     void NotifyError(const std::string& sPrinter, int32_t action, int32_t Error);
@@ -121,7 +130,9 @@ private:
     void SendHttpBreak(const std::string& text);
     void ApplyTransferTimeouts();
     bool ConnectToPrinter();
-    bool CheckRubricVersion(const std::string& required);
+    // As the version step (`asStep`) it reports under its own row; asked
+    // again later (is the flash due?) it leaves that row as the step left it.
+    bool CheckRubricVersion(const std::string& required, bool asStep = true);
     void CheckRequirements();
     void SetBaseSettings();
     void FormatDevice();

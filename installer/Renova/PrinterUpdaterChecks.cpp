@@ -40,10 +40,12 @@ int32_t PrinterUpdater::ModelBit(std::string_view modelName) {
     return 0;
 }
 
-bool PrinterUpdater::CheckRubricVersion(const std::string& required) {
+bool PrinterUpdater::CheckRubricVersion(const std::string& required, bool asStep) {
     return step("CheckRubricVersion", "CheckRubricVersion error: ", [&] {
-        setAction(AI_VersionCheck);
-        report(0);
+        if (asStep) {
+            setAction(AI_VersionCheck);
+            report(0);
+        }
         const std::string version = printer_->RubricVersion();
         std::string wanted = required;
         for (int32_t at = Automation::inStr(1, wanted, "Rubric ", Automation::CompareMethod::Text); at > 0;
@@ -59,7 +61,8 @@ bool PrinterUpdater::CheckRubricVersion(const std::string& required) {
             return false;
         }
         log("Firmware version check succeeded");
-        report(100);
+        if (asStep)
+            report(100);
         return true;
     });
 }

@@ -33,15 +33,15 @@ void PrinterUpdater::UpdateFirmware() {
             loader->setFirmwareFilePath(job_->SourcePath());
             if (!loader->ValidFirmware())
                 Automation::raise(InvalidContent, LibrarySource,
-                                  "Invalid firmware: \"" + job_->SourcePath() + "\"");
+                                  "Invalid firmware: \"" + job_->SourcePath() + "\".");
         } else {
             kernel = GetTempFileFromData(flashFile_->Resources()->Item("KERN")->DataString());
             loader->setFirmwareFilePath(kernel.Path());
         }
         auto progress = NewProgress();
 
-        const bool due =
-            firmwareJob || !CheckRubricVersion(package_->FirmwareVersion()) || package_->RubricAlwaysUpdate();
+        const bool due = firmwareJob || !CheckRubricVersion(package_->FirmwareVersion(), false) ||
+                         package_->RubricAlwaysUpdate();
         if (!due) {
             log("Skipping Firmware update (newer or same version installed)");
             Reboot();
@@ -83,6 +83,8 @@ void PrinterUpdater::UpdateFirmware() {
             report(100);
             CancelPoint();
             setAction(AI_UpdatingFirmware);
+            // The client knows at once that the step that cannot be stopped has begun.
+            report(0);
             log("Start firmware update to " + Automation::cp1252ToUtf8(loader->KernelID()));
             loader->Flash(progress);
             log("Firmware update finished");

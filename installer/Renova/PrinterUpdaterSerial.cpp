@@ -44,7 +44,7 @@ void PrinterUpdater::sendWhileOpen(const std::string& text) {
 bool PrinterUpdater::SerialAutoConnect() {
     return step("SerialAutoConnect", "SerialAutoConnect error: ", [&] {
         log("Run Serial AutoConnect");
-        // The scan reports to the client through this engine, under the step's row.
+        // The scan reports to the client through this engine, under the step's row, as a wait.
         setAction(AI_Connecting);
         auto port = connection_->PortObject().as<Tethra::SerPort>();
         const int32_t commPort = targetPrinter_.as<SerialPrinter>()->Port();
@@ -59,7 +59,7 @@ bool PrinterUpdater::SerialAutoConnect() {
         autoConnect->setConnection(connection_);
         auto scanned = [&] {
             Ref<Seekwire::IConnectionSetup> setup =
-                autoConnect->ScanSerialConnection(commPort, {}, self<Gaugely::IProgressCallBack>());
+                autoConnect->ScanSerialConnection(commPort, {}, NewWaitReceiver());
             CancelPoint();
             if (!answersInImmediateMode(setup))
                 return false;

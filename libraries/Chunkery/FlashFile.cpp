@@ -43,7 +43,7 @@ int32_t randomIdentifier() {
 
 [[noreturn]] void raiseTooLarge() {
     Automation::raise(Automation::RuntimeError::Overflow, "FlashFile:FlashWrite",
-                      "Overflow: the resources are too large for a flash file");
+                      "Overflow: the resources are too large for a flash file.");
 }
 
 // A resource as the file holds it, checked before anything is added.
@@ -92,7 +92,8 @@ private:
         return static_cast<int32_t>(value);
     }
     [[noreturn]] void fail(const std::string& what) const {
-        Automation::raise(ChunkeryError, kReadSource, "The flash file \"" + path_ + "\" is damaged: " + what);
+        Automation::raise(ChunkeryError, kReadSource,
+                          "The flash file \"" + path_ + "\" is damaged: " + what + ".");
     }
     void require(int64_t at, int64_t length, const std::string& what) const {
         if (at < 0 || length < 0 || at + length > size())
@@ -109,7 +110,7 @@ private:
                 fail("the name of " + which + " has no terminating zero");
             Automation::raise(Automation::RuntimeError::InvalidProcedureCall, kReadSource,
                               "Invalid procedure call or argument: the name of " + which + " in \"" + path_ +
-                                  "\" is longer than 64 characters");
+                                  "\" is longer than 64 characters.");
         }
         std::string name = bytes_.substr(static_cast<size_t>(nameAt), zero - static_cast<size_t>(nameAt));
         int64_t dataLength = int64_t{int32At(chunk + 12)} - static_cast<int64_t>(name.size()) - 1;

@@ -17,7 +17,7 @@ constexpr int32_t ScrivelError = 9999;
 std::string named(std::string description, const std::string& path) {
     if (!description.empty() && description.back() != '.')
         description += '.';
-    return description + " Package document: \"" + path + "\"";
+    return description + " Package document: \"" + path + "\".";
 }
 
 } // namespace
@@ -51,10 +51,10 @@ PackageFile LocatePackageFile(const KSDoc& package, const std::string& name) {
 Automation::Ref<Chunkery::FlashFile> ReadPackageFlashFile(KSDoc& package, const std::string& source) {
     const std::string& name = package.UffFilePath();
     if (name.empty())
-        Automation::raise(ScrivelError, source, "Uff file is missing: the package document names none");
+        Automation::raise(ScrivelError, source, "Uff file is missing: the package document names none.");
     const PackageFile uff = LocatePackageFile(package, name);
     if (!uff.found)
-        Automation::raise(ScrivelError, source, "Uff file is missing: \"" + uff.path + "\"");
+        Automation::raise(ScrivelError, source, "Uff file is missing: \"" + uff.path + "\".");
     auto flashFile = Automation::New<Chunkery::FlashFile>();
     flashFile->FlashRead(uff.path);
     for (const auto& file : *package.PrinterFiles())
@@ -62,7 +62,7 @@ Automation::Ref<Chunkery::FlashFile> ReadPackageFlashFile(KSDoc& package, const 
             Automation::raise(ScrivelError, source,
                               "The package document is damaged: its file \"" +
                                   Automation::cp1252ToUtf8(file->FileTitle()) +
-                                  "\" is not in its UFF file \"" + uff.path + "\"");
+                                  "\" is not in its UFF file \"" + uff.path + "\".");
     return flashFile;
 }
 

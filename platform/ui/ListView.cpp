@@ -1,5 +1,7 @@
 #include "ui/ListView.h"
 
+#include <set>
+
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -86,6 +88,7 @@ QTreeWidgetItem* ListView::AddItem(const std::string& key, const std::string& te
     addTopLevelItem(item);
     changingChecks_ = false;
     resort();
+    keepACurrentRow();
     return item;
 }
 
@@ -278,17 +281,22 @@ template <class Input> void ListView::byUser(Input&& input) {
         Q_EMIT SelectionChange(after);
 }
 
-void ListView::keyPressEvent(QKeyEvent* event) {
-    byUser([&] { QTreeWidget::keyPressEvent(event); });
+void ListView::keepACurrentRow() {
+    if (hasFocus() && !currentItem() && ItemCount() > 0)
+        setCurrentItem(topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
 }
 
-void ListView::focusInEvent(QFocusEvent* event) {
-    const bool hadCurrent = currentIndex().isValid();
-    QTreeWidget::focusInEvent(event);
-    // Qt makes the first row current without choosing it, and an arrow key
-    // onto the current row then chooses nothing: the first key is to choose.
-    if (!hadCurrent && selectedItems().isEmpty())
-        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+void ListView::keyPressEvent(QKeyEvent* event) {
+    static const std::set<int> moves = {Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
+                                        Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+    byUser([&] {
+        QTreeWidget::keyPressEvent(event);
+        // A move onto the row that is current already chooses nothing in
+        // Qt: in a list of one row no key would choose. It chooses that row.
+        if (moves.count(event->key()) && event->modifiers() == Qt::NoModifier && !checkboxes_ &&
+            selectionMode() == QAbstractItemView::SingleSelection && currentItem() && !selectedRow())
+            currentItem()->setSelected(true);
+    });
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 // by key or position, a tag per row, small icons by their number in an image
 // list (0 for none), check boxes, ghosted rows, and sorting by one column in
 // either order. A key the list does not hold raises 35601, a key in use 35602.
+// A focused list shows its current row, the first where none was.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -92,7 +93,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Row {
@@ -107,6 +107,9 @@ private:
     void resort();
     void onItemChanged(QTreeWidgetItem* item, int column);
     QTreeWidgetItem* selectedRow() const;
+    // Qt gives a list that takes the focus a current row, not one whose rows
+    // come while it has it: the first becomes current, unchosen.
+    void keepACurrentRow();
     // Runs the user's input and reports the selection it changed.
     template <class Input> void byUser(Input&& input);
 

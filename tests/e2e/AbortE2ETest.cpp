@@ -237,10 +237,9 @@ TEST(InstallAbort, AnAbortBeforeTheFlashStepStopsTheJobBeforeThePrinterIsAskedAb
     for (bool firmwareJob : {false, true}) {
         SCOPED_TRACE(firmwareJob);
         AbortBench bench("127.0.0.63", {}, profile);
-        // During the version check, the flash step's own one in a package.
+        // During the version check; in a package, as the flash step asks about the user.
         bench.once->cancelWhen = [&](int32_t action, const std::string&) {
-            return action == Renova::AI_VersionCheck &&
-                   (firmwareJob || reportsOf(*bench.once, Renova::AI_CopyingFiles) > 0);
+            return action == (firmwareJob ? Renova::AI_VersionCheck : Renova::AI_SettingUser);
         };
         const std::string kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
         if (firmwareJob) {
@@ -349,9 +348,10 @@ private:
 
 void expectRepeated(const std::pair<RecordingCallback::Report, RecordingCallback::Report>& last) {
     const auto& [before, repeated] = last;
-    // A report with a text and a share done tells the repeat from a fresh 0.
+    // The wait's text tells the repeat from a fresh report; the row keeps
+    // the step's own 0, for nothing is connected yet.
     ASSERT_FALSE(before.info.empty());
-    ASSERT_GT(before.percent, 0);
+    EXPECT_EQ(before.percent, 0);
     EXPECT_EQ(repeated.action, before.action);
     EXPECT_EQ(repeated.percent, before.percent);
     EXPECT_EQ(repeated.info, before.info);

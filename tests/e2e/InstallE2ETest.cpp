@@ -95,7 +95,8 @@ TEST(Install, APackageOverTcpFormatsCreatesCopiesAndFlashes) {
 
     const std::string name = "127.0.0.41";
     EXPECT_EQ(bench.callback->announced, (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 6, 10, 11, 99}));
-    EXPECT_EQ(bench.callback->actions(), (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 4, 6, 10, 11, 99}));
+    // Whether the flash is due is asked under no row: the version step was done.
+    EXPECT_EQ(bench.callback->actions(), (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 6, 10, 11, 99}));
     EXPECT_EQ(bench.callback->calls,
               (std::vector<std::string>{"UpdateStart " + name, "UpdateFinshed " + name}));
     // The end is told before the last report.
@@ -248,7 +249,7 @@ TEST(Install, AnImageThatIsNoFirmwareEndsTheJobWhereItIsFound) {
         bench.bag->setInstallationType(Renova::IT_Firmware);
         bench.bag->setSourcePath(bench.folder.write("kernel.bin", "no kernel here"));
         EXPECT_TRUE(isError(bench.run(), 9999, "PrinterUpdater:UpdatePrinter:Renova",
-                            "Invalid firmware file: \"" + bench.folder / "kernel.bin" + "\""));
+                            "Invalid firmware file: \"" + bench.folder / "kernel.bin" + "\"."));
         EXPECT_EQ(bench.sim.connections(), 0);
     }
     {
@@ -263,9 +264,9 @@ TEST(Install, AnImageThatIsNoFirmwareEndsTheJobWhereItIsFound) {
         };
         EXPECT_TRUE(isError(bench.run(), 9999,
                             "PrinterUpdater:UpdatePrinter:PrinterUpdater:UpdateFirmware:Renova",
-                            "Invalid firmware: \"" + bench.folder / "kernel.bin" + "\""));
+                            "Invalid firmware: \"" + bench.folder / "kernel.bin" + "\"."));
         EXPECT_TRUE(bench.logged("UpdateFirmware error: Invalid firmware: \"" + bench.folder / "kernel.bin" +
-                                 "\"(9999)"));
+                                 "\".(9999)"));
         EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
     }
 }
@@ -642,7 +643,7 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
         std::filesystem::remove(bench.folder / "package.uff");
         EXPECT_TRUE(isError(bench.run(), 9999,
                             "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadUffFile:Renova",
-                            "Uff file is missing: \"" + bench.folder / "package.uff" + "\""));
+                            "Uff file is missing: \"" + bench.folder / "package.uff" + "\"."));
         EXPECT_EQ(bench.sim.connections(), 0);
     }
     {
@@ -650,7 +651,7 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
         bench.writePackage({});
         bench.package->setUffFilePath("");
         bench.bag->setSourcePath(bench.folder.write("package.rbi", bench.package->WriteXML()));
-        EXPECT_EQ(bench.run().Description(), "Uff file is missing: the package document names none");
+        EXPECT_EQ(bench.run().Description(), "Uff file is missing: the package document names none.");
     }
     {
         // A file that is no package document is named as damaged before anything is announced.
@@ -662,7 +663,7 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
                             "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadRbiFile:Scrivel",
                             "The package document is damaged: it holds no Kestrup package. Package "
                             "document: \"" +
-                                odd + "\""));
+                                odd + "\"."));
         EXPECT_TRUE(bench.callback->calls.empty());
         EXPECT_TRUE(bench.callback->reports.empty());
         EXPECT_FALSE(bench.logged("Load Uff file"));
@@ -677,7 +678,7 @@ TEST(Install, APackageDocumentCutShortIsRefusedBeforeThePrinterIsReached) {
     EXPECT_TRUE(isError(bench.run(), 9999, "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadRbiFile:Scrivel",
                         "The package document is damaged: it ends before its last element closes. Package "
                         "document: \"" +
-                            document + "\""));
+                            document + "\"."));
     EXPECT_EQ(bench.sim.connections(), 0);
     EXPECT_TRUE(bench.callback->calls.empty());
     EXPECT_FALSE(bench.logged("Reboot sent"));

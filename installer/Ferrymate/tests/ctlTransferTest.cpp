@@ -4,8 +4,11 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "ErrorNumber.h"
 #include "Ferrymate/ctlTransfer.h"
@@ -23,6 +26,7 @@ protected:
     ListView& printers() { return *control->findChild<ListView*>("lvwPrinters"); }
     ListView& actions() { return *control->findChild<ListView*>("lvwActions"); }
     void abort() { control->findChild<QPushButton*>("cmdAbort")->click(); }
+    std::string abortText() { return control->findChild<QLabel*>("lblAbort")->text().toStdString(); }
     int icon(const std::string& address) { return printers().SmallIcon(printers().Item("P" + address)); }
     std::string status(int32_t id) { return actions().Text(actions().Item("ID" + std::to_string(id)), 1); }
     static Automation::Ref<Renova::ActionList> actionList(std::initializer_list<int32_t> ids) {
@@ -117,6 +121,59 @@ TEST_F(TransferTest, AnAbortReachesEveryLaterReportOfTheRun) {
     control->UpdateStart(actionList({Renova::AI_Connecting}), "127.0.0.22");
     EXPECT_TRUE(progress(0, "127.0.0.22", Renova::AI_Connecting));
     EXPECT_TRUE(control->AbortRequested());
+}
+
+TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAfterIt) {
+    control->AddPrinter("127.0.0.21", "Annex");
+    control->UpdateStart(
+        actionList({Renova::AI_CopyingFiles, Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}),
+        "127.0.0.21");
+    const std::string flashing =
+        "\"Update firmware\" cannot be stopped: it will be finished, and the installation stops after it.";
+    // An abort that stops the step says nothing: the page that follows does.
+    progress(40, "127.0.0.21", Renova::AI_CopyingFiles);
+    EXPECT_EQ(abortText(), "");
+    progress(60, "127.0.0.21", Renova::AI_UpdatingFirmware);
+    abort();
+    EXPECT_EQ(abortText(), flashing);
+    progress(100, "127.0.0.21", Renova::AI_Rebooting);
+    EXPECT_EQ(abortText(), flashing);
+
+    // Clicked before that step's first report: its first report says it.
+    auto again = std::make_unique<ctlTransfer>();
+    again->AddPrinter("Com1", "Printer on com1");
+    again->UpdateStart(actionList({Renova::AI_SettingUser, Renova::AI_UpdatingFirmware}), "Com1");
+    bool cancel = false;
+    again->Progress("", 100, "Com1", Renova::AI_SettingUser, cancel);
+    again->findChild<QPushButton*>("cmdAbort")->click();
+    auto* label = again->findChild<QLabel*>("lblAbort");
+    EXPECT_EQ(label->text().toStdString(), "");
+    again->Progress("Uploading Firmware", 3, "Com1", Renova::AI_UpdatingFirmware, cancel);
+    EXPECT_EQ(label->text().toStdString(), flashing);
+
+    // Clicked as the next printer's job starts: the last job's flash is no step of it.
+    auto next = std::make_unique<ctlTransfer>();
+    next->AddPrinter("127.0.0.21", "Annex");
+    next->AddPrinter("127.0.0.22", "Basement");
+    next->UpdateStart(actionList({Renova::AI_UpdatingFirmware}), "127.0.0.21");
+    next->Progress("", 100, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    next->UpdateStart(actionList({Renova::AI_Connecting}), "127.0.0.22");
+    next->findChild<QPushButton*>("cmdAbort")->click();
+    EXPECT_EQ(next->findChild<QLabel*>("lblAbort")->text().toStdString(), "");
+}
+
+TEST_F(TransferTest, FocusedTheControlGivesTheKeyboardToTheProgressWhereNoKeyAborts) {
+    control->AddPrinter("127.0.0.21", "Annex");
+    control->UpdateStart(actionList({Renova::AI_Connecting, Renova::AI_CopyingFiles}), "127.0.0.21");
+    control->show();
+    control->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(control.get()));
+    control->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &actions());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Down, Qt::Key_Tab})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_FALSE(control->AbortRequested());
+    EXPECT_FALSE(progress(10, "127.0.0.21", Renova::AI_Connecting));
 }
 
 TEST_F(TransferTest, TheEngineReachesTheControlThroughItsJobWhileTheControlLives) {

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "HubletSimProcess.h"
@@ -123,6 +124,16 @@ protected:
         }
         press(Qt::Key_Return);
         EXPECT_FALSE(form.isVisible()) << "Return did not close " << form.windowTitle().toStdString();
+        if (login && doubleReturn_) {
+            // A quick user's second Return, and a Space, reach the wizard
+            // once the login has gone (activated as a window manager would).
+            wizard->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+            QWidget* focus = QApplication::focusWidget();
+            focusAfterLogin_ = focus ? focus->objectName().toStdString() : std::string();
+            press(Qt::Key_Return);
+            press(Qt::Key_Space);
+        }
     }
 
     // The package page with the demo package or the firmware image chosen, on to the connection type.
@@ -138,6 +149,10 @@ protected:
             tabTo(list);
         }
         EXPECT_EQ(QApplication::focusWidget(), list);
+        // The focused list shows its current row before anything is chosen.
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        grab(*wizard, firmwareOnly ? "page1-firmware-focused" : "page1-package-focused");
         press(Qt::Key_Down);
         shoot(*wizard, firmwareOnly ? "page1-firmware" : "page1-package");
         press(Qt::Key_Return);
@@ -171,6 +186,16 @@ protected:
     }
 
     std::vector<std::string> dialogs;
+    // Set: a Return and a Space follow the Return that closes the login.
+    bool doubleReturn_ = false;
+    // Where the keyboard was in the wizard once the login had gone.
+    std::string focusAfterLogin_;
+    // What the page said at once when Abort was clicked.
+    std::string abortTextAtClick_;
+    // Where set, the window is photographed under this name right after the click.
+    std::string abortShot_;
+    // COM1 for the serial runs, given to the seams in-process.
+    std::optional<Platform::Seams::TestOverride> comSeam_;
 
     void toComOne(PrinterSim::Printer& printer, TempFolder& comDir);
     // From the connection page: "Network", and both printers the scan finds.
@@ -338,7 +363,7 @@ TEST_F(WindowTest, APackageWhoseUffFileLacksOneOfItsFilesIsNamedAndReachesNoPrin
         "The package \"Kestrup demo application\" cannot be installed.\n\nThe package document is damaged: "
         "its file \"MISSING.PRG\" is not in its UFF file \"" +
             home() + "/" + DemoFiles::FlashFileName +
-            "\"\n\nPut the UFF file that belongs to it, whole, beside the package document \"" + package() +
+            "\".\n\nPut the UFF file that belongs to it, whole, beside the package document \"" + package() +
             "\", or choose another package.");
     wizard->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
@@ -355,7 +380,7 @@ TEST_F(WindowTest, APackageWhoseUffFileLacksOneOfItsFilesIsNamedAndReachesNoPrin
 
 TEST_F(WindowTest, TheBareFirmwareToComOneWithTheKeyboard) {
     TempFolder comDir;
-    qputenv("KESTRUP_COM_DIR", QByteArray(comDir.path().c_str()));
+    Platform::Seams::TestOverride com{{"KESTRUP_COM_DIR", comDir.path()}};
     PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"));
     ASSERT_TRUE(printer.openSerial(QString::fromStdString(comDir / "COM1")))
         << printer.errorString().toStdString();
@@ -365,6 +390,11 @@ TEST_F(WindowTest, TheBareFirmwareToComOneWithTheKeyboard) {
     press(Qt::Key_Return);
     ASSERT_EQ(caption(), "Select serial port - Kestrup");
     EXPECT_EQ(buttons(), "[Help][Cancel][< &Back](&Install)(&Exit)");
+    auto* ports = find<Platform::Ui::ListView>("lstSerialPorts");
+    EXPECT_EQ(QApplication::focusWidget(), ports);
+    EXPECT_EQ(ports->currentItem(), ports->Item("com1:"));
+    grab(*wizard, "page5-serial-port-focused");
+    // The first arrow chooses the row shown, the only one here.
     press(Qt::Key_Down);
     EXPECT_EQ(buttons(), "[Help][Cancel][< &Back][&Install](&Exit)");
     press(Qt::Key_Space, Qt::ControlModifier);
@@ -376,7 +406,6 @@ TEST_F(WindowTest, TheBareFirmwareToComOneWithTheKeyboard) {
     EXPECT_TRUE(dialogs.empty());
     EXPECT_FALSE(printer.storedKernels().isEmpty());
     finish();
-    qunsetenv("KESTRUP_COM_DIR");
 }
 
 TEST_F(WindowTest, BrowseIntoAFolderNamedInTwoScriptsWithTheDesktopsChooserAndInstallItsPackage) {
@@ -483,7 +512,7 @@ TEST_F(WindowTest, TheFailurePage) {
 
 // The way to the serial page with the demo package, by clicks, and COM1 chosen.
 void WindowTest::toComOne(PrinterSim::Printer& printer, TempFolder& comDir) {
-    qputenv("KESTRUP_COM_DIR", QByteArray(comDir.path().c_str()));
+    comSeam_.emplace(Platform::Seams::TestOverride::Values{{"KESTRUP_COM_DIR", comDir.path()}});
     ASSERT_TRUE(printer.openSerial(QString::fromStdString(comDir / "COM1")))
         << printer.errorString().toStdString();
     start();
@@ -515,6 +544,9 @@ bool WindowTest::installAbortingWhen(const std::function<bool()>& phase) {
         clicked = true;
         EXPECT_TRUE(abort->isVisible());
         QTest::mouseClick(abort, Qt::LeftButton);
+        abortTextAtClick_ = find<QLabel>("lblAbort")->text().toStdString();
+        if (!abortShot_.empty())
+            grab(*wizard, abortShot_);
     });
     watch.start();
     click(NavNext);
@@ -562,32 +594,61 @@ TEST_F(WindowTest, AnAbortBeforeTheFlashEndsOnTheFailurePageAskingNothingMore) {
             EXPECT_FALSE(printer.files().contains("c:demo/HELLO.PRG"));
             shoot(*wizard, "page8-aborted");
         }
+        // An abort that stops its step promises nothing more.
+        EXPECT_EQ(abortTextAtClick_, "");
         wizard.reset();
-        qunsetenv("KESTRUP_COM_DIR");
+        comSeam_.reset();
     }
 }
 
-TEST_F(WindowTest, AnAbortDuringTheFlashLetsItFinishAndTheFinishPageSaysTheRunStopped) {
+TEST_F(WindowTest, AnAbortDuringASlowFlashSaysAtOnceThatItFinishesAndTheFinishPageThatThePrinterWasUpdated) {
     TempFolder comDir;
     PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"),
                                 PrinterSim::FaultPlan{*PrinterSim::Fault::parse("slow-flakef")});
     ASSERT_NO_FATAL_FAILURE(toComOne(printer, comDir));
+    // The page as the flash runs on after the click.
+    abortShot_ = "page7-abort-during-flash";
     EXPECT_TRUE(installAbortingWhen([&] {
         for (const QByteArray& shown : printer.displayHistory())
             if (shown.contains("Storing Kernel"))
                 return true;
         return false;
     }));
+    EXPECT_EQ(
+        abortTextAtClick_,
+        "\"Update firmware\" cannot be stopped: it will be finished, and the installation stops after it.");
     EXPECT_EQ(dialogs, std::vector<std::string>{"Login"});
     EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
     EXPECT_EQ(wizard->CurrentStep(), StepFinished);
-    EXPECT_EQ(reportText("ctlReportFinish"), "The installation was stopped by Abort.\n\n"
-                                             "Updated:\nCom1 (Printer on com1)\n\n"
-                                             "See the log file for more information.");
+    EXPECT_EQ(reportText("ctlReportFinish"),
+              "The Wizard is finished with the installation\n\n"
+              "The printer was updated: the Abort came when its update could no longer be stopped.\n\n"
+              "Updated:\nCom1 (Printer on com1)\n\n"
+              "See the log file for more information.");
     EXPECT_FALSE(printer.storedKernels().isEmpty());
-    shoot(*wizard, "page9-stopped-by-abort");
+    shoot(*wizard, "page9-abort-stopped-nothing");
     wizard.reset();
-    qunsetenv("KESTRUP_COM_DIR");
+    comSeam_.reset();
+}
+
+TEST_F(WindowTest, ADoubleReturnAfterTheLoginInstallsToTheEnd) {
+    TempFolder comDir;
+    PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"));
+    ASSERT_NO_FATAL_FAILURE(toComOne(printer, comDir));
+    doubleReturn_ = true;
+    // Install by Return from the port list, as a user of the keyboard does.
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Login"});
+    EXPECT_EQ(focusAfterLogin_, "lvwActions");
+    EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
+    EXPECT_EQ(wizard->CurrentStep(), StepFinished);
+    EXPECT_EQ(reportText("ctlReportFinish"), "The Wizard is finished with the installation");
+    EXPECT_FALSE(printer.storedKernels().isEmpty());
+    EXPECT_TRUE(printer.files().contains("c:demo/HELLO.PRG"));
+    wizard.reset();
+    comSeam_.reset();
 }
 
 // The printers page from the keyboard: Tab and Space check the first

@@ -66,6 +66,10 @@ protected:
     // robot logs in as admin.
     void toConnectionPage(bool firmwareOnly) {
         robot.onForm = [this](QDialog& form) {
+            // Where the wizard keeps the keyboard when a dialog comes up; then
+            // the user Tabs onto Abort before answering it.
+            focusAtDialogs.push_back(focusName());
+            find<QPushButton>("cmdAbort")->setFocus();
             if (form.windowTitle().startsWith("Break string")) {
                 breakDialogs.push_back(
                     form.windowTitle().toStdString() +
@@ -80,6 +84,8 @@ protected:
                 click(NavHelp);
                 EXPECT_FALSE(wizard->close());
                 EXPECT_TRUE(wizard->isVisible());
+                EXPECT_EQ(focusName(), "lvwActions");
+                find<QPushButton>("cmdAbort")->setFocus();
             }
             logins.push_back(form.findChild<QLineEdit*>("txtUserName")->text().toStdString());
             form.findChild<QLineEdit*>("txtUserName")->setText("admin");
@@ -152,6 +158,11 @@ protected:
 
     std::string log() const { return Platform::Files::ReadFileContents(WizardSettings::LogFilePath()); }
 
+    std::string focusName() const {
+        QWidget* focus = wizard->focusWidget();
+        return focus ? focus->objectName().toStdString() : std::string();
+    }
+
     std::string status(int32_t action) const {
         auto& actions = progressList("lvwActions");
         auto* row = actions.Item("ID" + std::to_string(action));
@@ -179,8 +190,8 @@ protected:
     // The run stopped at the user's abort, asking nothing more. Before the
     // flash: one error box with 113, the failure page, and the log saying
     // why. During the flash or the restart, which cannot be stopped: the
-    // printer ends updated, no error, and the finish page says the run was
-    // stopped there. `report` is the end page's text.
+    // printer ends updated, no error, and the finish page says what the
+    // abort stopped, if anything. `report` is the end page's text.
     void expectAborted(bool updated, const std::string& report) {
         EXPECT_EQ(abortedAt, "Installation - Kestrup &Abort");
         EXPECT_TRUE(breakDialogs.empty());
@@ -239,6 +250,7 @@ protected:
     std::unique_ptr<PrinterSim::Printer> serial;
     std::vector<std::string> logins;
     std::vector<std::string> duringRun;
+    std::vector<std::string> focusAtDialogs;
     std::vector<std::string> breakDialogs;
     std::unique_ptr<PrinterSim::Printer> first, second;
     std::unique_ptr<HubletSim::HubletSimProcess> sim;
@@ -344,7 +356,7 @@ TEST_F(WizardE2ETest, AFailureThatEveryPrinterWouldMeetEndsTheRunWithoutAQuestio
         std::string error;
     };
     const std::vector<Damage> damages = {
-        {false, [&] { std::filesystem::remove(uff); }, "Uff file is missing: \"" + uff + "\"(9999)"},
+        {false, [&] { std::filesystem::remove(uff); }, "Uff file is missing: \"" + uff + "\".(9999)"},
         {false,
          [&] {
              auto flash = Automation::New<Chunkery::FlashFile>();
@@ -352,12 +364,12 @@ TEST_F(WizardE2ETest, AFailureThatEveryPrinterWouldMeetEndsTheRunWithoutAQuestio
              flash->FlashWrite(uff);
          },
          "The package document is damaged: its file \"HELLO.PRG\" is not in its UFF file \"" + uff +
-             "\"(9999)"},
+             "\".(9999)"},
         {false, [&] { std::filesystem::resize_file(package(), 400); },
          "The package document is damaged: it ends before its last element closes. Package document: \"" +
-             package() + "\"(9999)"},
+             package() + "\".(9999)"},
         {true, [&] { std::filesystem::resize_file(image, 20); },
-         "Invalid firmware file: \"" + image + "\"(9999)"},
+         "Invalid firmware file: \"" + image + "\".(9999)"},
     };
     startFleet();
     for (const auto& [firmwareOnly, damage, error] : damages) {
@@ -436,6 +448,8 @@ TEST_F(WizardE2ETest, APrinterThatIgnoresHelloIsAskedForItsBreakString) {
     click(NavNext);
     EXPECT_EQ(wizard->CurrentStep(), StepFinished);
     EXPECT_EQ(breakDialogs, std::vector<std::string>{"Break string"});
+    // After every dialog the keyboard went back to the progress, off Abort.
+    EXPECT_EQ(focusAtDialogs, (std::vector<std::string>(3, "lvwActions")));
     EXPECT_TRUE(second->receivedBytes().contains("\x1bx\r"));
     EXPECT_EQ(icon("127.0.0.3"), 2);
 }
@@ -470,7 +484,7 @@ TEST_F(WizardE2ETest, AFailedSerialRunNamesTheFileAndThePrinterAndTheFailurePage
     click(NavNext);
     EXPECT_EQ(robot.boxTexts(), std::vector<std::string>{"Kestrup|Error: Uff file is missing: \"" + home() +
                                                          "/" + DemoFiles::FlashFileName +
-                                                         "\"(9999)\n\nPrinter: Com1 (Printer on com1)"});
+                                                         "\".(9999)\n\nPrinter: Com1 (Printer on com1)"});
     EXPECT_EQ(wizard->CurrentStep(), StepFailure);
     // This run wrote the log: the page sends the user there.
     EXPECT_EQ(reportText("ctlReportErr"),
@@ -589,7 +603,10 @@ TEST_F(WizardE2ETest, AnAbortClickedInAnyPhaseOfASerialRunEndsIt) {
         abortWhen(phase.when);
         click(NavNext);
         const bool flashed = name == "flash" || name == "reboot";
-        expectAborted(flashed, flashed ? "The installation was stopped by Abort.\n\n"
+        // The abort came too late to stop anything: the printer was updated.
+        expectAborted(flashed, flashed ? "The Wizard is finished with the installation\n\n"
+                                         "The printer was updated: the Abort came when its update could no "
+                                         "longer be stopped.\n\n"
                                          "Updated:\nCom1 (Printer on com1)\n\n"
                                          "See the log file for more information."
                                        : "The installation was stopped by Abort.\n\n"

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -54,7 +55,7 @@ protected:
     static std::string damagedBox(const std::string& folder) {
         return "Pickett|This package document cannot be read and is not listed:\n\nInvalid date format. "
                "Package document: \"" +
-               folder + "/Broken.rbi\"\n\nReplace or remove the damaged file, or Browse to another folder.";
+               folder + "/Broken.rbi\".\n\nReplace or remove the damaged file, or Browse to another folder.";
     }
 };
 
@@ -145,14 +146,23 @@ TEST_F(WizardNavigationTest, APackageFromTheCommandLineStaysChosenInItsFolder) {
 
 TEST_F(WizardNavigationTest, ACommandLineFileThatCannotBeInstalledIsNamedAndTheWizardGoesOn) {
     const std::string choose = " Choose the file to install on the page \"Select installation package\".";
-    // A file that is no package document, and one that is not there.
+    // A file that is no package document, a ".bin" of random bytes, and one that is not there.
     const std::string readme = home() + "/" + DemoFiles::ReadmeFile;
+    const std::string junk = home() + "/junk.bin";
+    {
+        std::ofstream out(junk, std::ios::binary);
+        std::minstd_rand random(7);
+        for (int i = 0; i < 4096; ++i)
+            out.put(static_cast<char>(random()));
+    }
     const std::string gone = home() + "/Gone.rbi";
     const std::vector<std::pair<std::string, std::string>> files = {
         {readme, "Kestrup|\"" + readme +
                      "\" cannot be installed: the command line takes a package document (.rbi) or a firmware "
                      "file (.bin) for these printers." +
                      choose},
+        {junk, "Kestrup|\"" + junk +
+                   "\" cannot be installed: it is not a firmware image for these printers." + choose},
         {gone, "Kestrup|The file \"" + gone + "\" named on the command line was not found." + choose},
     };
     for (const auto& [file, box] : files) {
@@ -165,6 +175,7 @@ TEST_F(WizardNavigationTest, ACommandLineFileThatCannotBeInstalledIsNamedAndTheW
         EXPECT_FALSE(nextEnabled());
         EXPECT_EQ(robot.boxes.size(), 1u);
     }
+    std::filesystem::remove(junk);
 
     // A package beside a damaged one in the start folder: the damaged one is
     // named once, the package chosen.
@@ -224,9 +235,9 @@ TEST_F(WizardNavigationTest, APackageItsUffFileCannotServeIsNamedWhenChosenAndKe
         "\n\nPut the UFF file that belongs to it, whole, beside the package document \"" + package() +
         "\", or choose another package.";
     const std::vector<std::pair<std::function<void()>, std::string>> damages = {
-        {[&] { std::filesystem::remove(uff); }, "Uff file is missing: \"" + uff + "\""},
+        {[&] { std::filesystem::remove(uff); }, "Uff file is missing: \"" + uff + "\"."},
         {[&] { changePackage([](Scrivel::KSDoc& doc) { doc.setUffFilePath(""); }); },
-         "Uff file is missing: the package document names none"},
+         "Uff file is missing: the package document names none."},
         {[&] {
              changePackage([](Scrivel::KSDoc& doc) {
                  auto file = doc.PrinterFiles()->Add();
@@ -234,9 +245,9 @@ TEST_F(WizardNavigationTest, APackageItsUffFileCannotServeIsNamedWhenChosenAndKe
                  file->setDestinationPath("c:/demo/MISSING.PRG");
              });
          },
-         "The package document is damaged: its file \"MISSING.PRG\" is not in its UFF file \"" + uff + "\""},
+         "The package document is damaged: its file \"MISSING.PRG\" is not in its UFF file \"" + uff + "\"."},
         {[&] { std::filesystem::resize_file(uff, 20); },
-         "The flash file \"" + uff + "\" is damaged: the file is shorter than a flash file header"},
+         "The flash file \"" + uff + "\" is damaged: the file is shorter than a flash file header."},
     };
     for (const auto& [damage, problem] : damages) {
         SCOPED_TRACE(problem);

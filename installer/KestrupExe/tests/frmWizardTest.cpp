@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <stdexcept>
 #include <utility>
 
 #include "KestrupExe/WizardSettings.h"
@@ -104,6 +105,39 @@ TEST_F(frmWizardTest, HelpShowsTheContextOfThePageAlsoByF1) {
     EXPECT_EQ(help.file, home() + "/Kestrup.chm");
     wizard->close();
     EXPECT_TRUE(help.closed);
+}
+
+TEST_F(frmWizardTest, AHelpViewerThatCannotCloseLetsTheWindowCloseAndOnlyTheUnexpectedIsReported) {
+    // The viewer's own error is of no use to a user who is leaving; anything
+    // else is a fault, told on standard error.
+    class StuckHelp : public Platform::Ui::HelpViewer {
+    public:
+        explicit StuckHelp(bool expected) : expected_(expected) {}
+        void setHelpFile(const std::string&) override {}
+        void setContext(int32_t) override {}
+        void Show(QWidget*) override {}
+        void Close() override {
+            if (expected_)
+                Automation::raise(5, "HelpViewer:Close", "Invalid procedure call or argument");
+            throw std::runtime_error("the viewer's window is gone");
+        }
+
+    private:
+        bool expected_;
+    };
+    for (bool expected : {true, false}) {
+        SCOPED_TRACE(expected);
+        const auto previous =
+            Platform::Ui::setHelpViewerFactory([expected] { return std::make_unique<StuckHelp>(expected); });
+        start();
+        click(NavHelp);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(wizard->close());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("the viewer's window is gone") != std::string::npos, !expected) << said;
+        Platform::Ui::setHelpViewerFactory(previous);
+        wizard.reset();
+    }
 }
 
 TEST_F(frmWizardTest, HelpFileComesFromTheMachineWideLocationWhenItExists) {

@@ -240,7 +240,7 @@ TEST_F(FlashFileTest, DamagedFilesRaiseAClearErrorAndAddNothing) {
         auto error = raisedError([&] { file_->FlashRead(path); });
         EXPECT_EQ(error.Number(), c.number) << c.what;
         if (!c.fault.empty()) {
-            EXPECT_EQ(error.Description(), "The flash file \"" + path + "\" is damaged: " + c.fault)
+            EXPECT_EQ(error.Description(), "The flash file \"" + path + "\" is damaged: " + c.fault + ".")
                 << c.what;
         }
         EXPECT_EQ(file_->Resources()->count(), 1) << c.what;

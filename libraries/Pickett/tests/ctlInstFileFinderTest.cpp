@@ -265,9 +265,9 @@ TEST_F(PickerTest, DamagedDocumentsAreNamedInOneBoxPerListingAndTheOthersListed)
             "Pickett|These package documents cannot be read and are not listed:\n\n"
             "The package document is damaged: it ends before its last element closes. Package document: \"" +
             whole +
-            "\"\n\n"
+            "\".\n\n"
             "The package document is damaged: it holds no Kestrup package. Package document: \"" +
-            notes + "\"\n\nReplace or remove the damaged file, or Browse to another folder."}));
+            notes + "\".\n\nReplace or remove the damaged file, or Browse to another folder."}));
     EXPECT_EQ(list().ItemCount(), 2);
     clickRow(packages + "/b.rbi");
     EXPECT_EQ(control->SelectedPackage()->ApplicationName(), "Barcodes");

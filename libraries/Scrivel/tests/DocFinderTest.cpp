@@ -41,14 +41,14 @@ TEST(DocFinderTest, DamagedDocumentsAreNamedAndHideNoneOfTheOthers) {
     EXPECT_EQ(docs->Item(1)->ApplicationName(), "Demo");
     ASSERT_EQ(finder->Unreadable().size(), 3u);
     EXPECT_TRUE(isError(finder->Unreadable()[0], 9999, "Scrivel",
-                        "Invalid date format. Package document: \"" + badDate + "\""));
+                        "Invalid date format. Package document: \"" + badDate + "\"."));
     EXPECT_TRUE(isError(finder->Unreadable()[1], 9999, "Scrivel",
                         "The package document is damaged: it ends before its last element closes. Package "
                         "document: \"" +
-                            cut + "\""));
+                            cut + "\"."));
     EXPECT_TRUE(isError(finder->Unreadable()[2], 9999, "Scrivel",
                         "The package document is damaged: it holds no Kestrup package. Package document: \"" +
-                            notes + "\""));
+                            notes + "\"."));
     // Each scan tells only of its own files; a folder that cannot be read still fails.
     std::filesystem::remove(badDate);
     std::filesystem::remove(cut);
@@ -71,6 +71,6 @@ TEST(DocFinderTest, AFileThatHoldsNoPackageDocumentIsNamedAsDamaged) {
         EXPECT_TRUE(isError(finder->Unreadable()[0], 9999, "Scrivel",
                             "The package document is damaged: it holds no Kestrup package. Package "
                             "document: \"" +
-                                damaged + "\""));
+                                damaged + "\"."));
     }
 }

@@ -46,22 +46,22 @@ TEST_F(PackageFlashFileTest, AUffFileThatHoldsEveryFileOfThePackageIsRead) {
 TEST_F(PackageFlashFileTest, APackageItsUffFileCannotServeIsNamedWithWhatIsWrong) {
     // Missing, or not named at all.
     EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package, "Here"); }), 9999, "Here",
-                        "Uff file is missing: \"" + folder.path().string() + "/Sub/Pack.uff\""));
+                        "Uff file is missing: \"" + folder.path().string() + "/Sub/Pack.uff\"."));
     package->setUffFilePath("");
     EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
-                        "Uff file is missing: the package document names none"));
+                        "Uff file is missing: the package document names none."));
     package->setUffFilePath("sub/pack.uff");
 
     // A file of the package that the UFF file does not hold: named with the UFF file.
     writeUff({"HELLO.PRG"});
     EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
                         "The package document is damaged: its file \"logo.pcx\" is not in its UFF file \"" +
-                            uff + "\""));
+                            uff + "\"."));
     // "HELLO.PRG" held only as a prefix of another name does not count.
     writeUff({"HELLO.PRG.OLD", "logo.pcx"});
     EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
                         "The package document is damaged: its file \"HELLO.PRG\" is not in its UFF file \"" +
-                            uff + "\""));
+                            uff + "\"."));
 
     // A UFF file cut short raises its own error.
     writeUff({"HELLO.PRG", "logo.pcx"});

@@ -121,6 +121,55 @@ TEST(ListView, TheFirstKeyAfterTheFocusArrivesChoosesARow) {
     EXPECT_EQ(changes.at(0).at(0).value<QTreeWidgetItem*>(), only);
 }
 
+TEST(ListView, AFocusedListShowsItsCurrentRowAndAMoveOntoItChoosesIt) {
+    ListView list;
+    list.AddColumn("Name", "Name", 1800);
+    list.resize(300, 200);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    // Focused while empty: the first row to come becomes current.
+    list.setFocus();
+    auto* first = list.AddItem("a", "one");
+    auto* second = list.AddItem("b", "two");
+    EXPECT_EQ(list.currentItem(), first);
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    // The current row is framed while the list has the keyboard.
+    const QRect row = list.visualItemRect(first);
+    const QColor base = list.palette().color(QPalette::Base);
+    auto framed = [&] {
+        const QImage image = list.viewport()->grab(row).toImage();
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, 0) != base)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(framed());
+    list.clearFocus();
+    EXPECT_FALSE(framed());
+    list.setFocus();
+
+    // Down moves on from the row shown; at the end of the list it chooses the row it is on.
+    QSignalSpy changes(&list, &ListView::SelectionChange);
+    QTest::keyClick(&list, Qt::Key_Down);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QTreeWidgetItem*>(), second);
+    QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(&list, Qt::Key_End);
+    ASSERT_EQ(changes.count(), 3);
+    EXPECT_EQ(changes.at(2).at(0).value<QTreeWidgetItem*>(), second);
+
+    // Listed afresh while the keyboard was elsewhere, and focused again.
+    list.clearFocus();
+    list.ClearItems();
+    first = list.AddItem("c", "three");
+    list.AddItem("d", "four");
+    EXPECT_EQ(list.currentItem(), nullptr);
+    list.setFocus();
+    EXPECT_EQ(list.currentItem(), first);
+    EXPECT_TRUE(framed());
+}
+
 TEST(ListView, EveryHeaderClickFlipsTheOrderWhicheverColumnWasSorted) {
     ListView list;
     list.AddColumn("Name", "Name", 1800);

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "ErrorNumber.h"
@@ -58,6 +61,50 @@ TEST(MessageBoxes, EachStyleShowsItsButtonsAndAnswersAsTheRunTime) {
         EXPECT_EQ(presser.title, QStringLiteral("Requirements don't match"));
         EXPECT_EQ(presser.text, QString::fromUtf8("Café closed\n\"/tmp/Документы\""));
         EXPECT_EQ(presser.buttons.size(), c.buttons);
+    }
+}
+
+TEST(MessageBoxes, ABoxIsWiderThanItsTitleAndAQuotedPathIsNotBrokenAfterItsOpeningQuote) {
+    // A title bar shows the title in bold beside the window's icon and buttons.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    QString shown;
+    QFont labelFont;
+    for (const char* title : {"Modelpick", "Requirements don't match"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            labelFont = box->findChild<QLabel*>("qt_msgbox_label")->font();
+            box->button(QMessageBox::Ok)->click();
+        });
+        Ui::AnswerWithMessageBox({"Community not valid", title, MsgBoxStyle::OKOnly});
+        EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(QString(title)) + 100) << title;
+    }
+
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    Ui::AnswerWithMessageBox(
+        {"The package \"Demo\" cannot be installed. Put the UFF file beside the package "
+         "document \"/home/someone/label printers/kestrup/Demo.rbi\", or choose another.",
+         "Kestrup", MsgBoxStyle::OKOnly});
+    // Laid out at every width a box may give it, no line ends just after the quote.
+    const QChar joiner(0x2060);
+    for (int lineWidth = 60; lineWidth <= 600; ++lineWidth) {
+        QTextLayout layout(shown, labelFont);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            QString text = shown.mid(line.textStart(), line.textLength()).trimmed();
+            text.remove(joiner);
+            EXPECT_FALSE(text.endsWith(QStringLiteral("\"/"))) << lineWidth << ": " << text.toStdString();
+        }
+        layout.endLayout();
     }
 }
 

@@ -1,0 +1,47 @@
+// What the end page says of a run: every printer updated, some, or none,
+// and an Abort that stopped a printer or came too late to stop anything.
+#include <gtest/gtest.h>
+
+#include "KestrupExe/RunOutcome.h"
+
+using Kestrup::RunOutcome;
+
+TEST(RunOutcome, AnAbortThatStoppedNothingSaysEveryPrinterWasUpdated) {
+    RunOutcome alone({"Com1 (Printer on com1)"});
+    alone.setUpdated(0);
+    EXPECT_EQ(alone.ReportText(), RunOutcome::FinishedText);
+    alone.setAborted();
+    EXPECT_EQ(alone.ReportText(),
+              "The Wizard is finished with the installation\n\n"
+              "The printer was updated: the Abort came when its update could no longer be stopped.\n\n"
+              "Updated:\nCom1 (Printer on com1)\n\nSee the log file for more information.");
+
+    RunOutcome both({"127.0.0.2 (Dispatch)", "127.0.0.3 (Warehouse)"});
+    both.setUpdated(0);
+    both.setUpdated(1);
+    both.setAborted();
+    EXPECT_EQ(both.ReportText(),
+              "The Wizard is finished with the installation\n\n"
+              "Every printer was updated: the Abort came when the last printer's update could no longer be "
+              "stopped.\n\nUpdated:\n127.0.0.2 (Dispatch)\n127.0.0.3 (Warehouse)\n\n"
+              "See the log file for more information.");
+}
+
+TEST(RunOutcome, AnAbortThatStoppedAPrinterSaysSoAndNamesWhatBecameOfEach) {
+    RunOutcome flashed({"127.0.0.2 (Dispatch)", "127.0.0.3 (Warehouse)"});
+    flashed.setUpdated(0);
+    flashed.setAborted();
+    EXPECT_EQ(flashed.ReportText(), "The installation was stopped by Abort.\n\n"
+                                    "Not started:\n127.0.0.3 (Warehouse)\n\n"
+                                    "Updated:\n127.0.0.2 (Dispatch)\n\n"
+                                    "See the log file for more information.");
+
+    RunOutcome stopped({"Com1 (Printer on com1)"});
+    stopped.setFailed(0, "Error: The operation was cancelled.(113)");
+    EXPECT_EQ(stopped.ReportText(), RunOutcome::FailedText);
+    stopped.setAborted();
+    EXPECT_EQ(stopped.ReportText(), "The installation was stopped by Abort.\n\n"
+                                    "Not updated:\nCom1 (Printer on com1): Error: The operation was "
+                                    "cancelled.(113)\n\nSee the log file for more information.");
+    EXPECT_FALSE(stopped.AnyUpdated());
+}
