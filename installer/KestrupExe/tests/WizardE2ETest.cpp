@@ -717,7 +717,7 @@ TEST_F(WizardE2ETest, FoldersNamedInAnyScriptAreBrowsedToShownLoggedAndOpenedAsT
         const std::string uff = browseTo + "/" + DemoFiles::FlashFileName;
         std::filesystem::remove(uff);
         click(NavNext);
-        const std::string missing = "Uff file is missing: \"" + uff + "\"";
+        const std::string missing = "Uff file is missing: \"" + uff + "\".";
         EXPECT_EQ(robot.boxTexts(), std::vector<std::string>{"Kestrup|Error: " + missing +
                                                              "(9999)\n\nPrinter: Com1 (Printer on com1)"});
         ASSERT_EQ(wizard->CurrentStep(), StepFailure);

@@ -91,13 +91,13 @@ TEST_F(PackageFlashFileTest, NamesTheDocumentWritesInWindows1252AreTheDisksUtf8N
     // The file the UFF file lacks is named in UTF-8, as the path beside it.
     EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
                         "The package document is damaged: its file \"logo.pcx\" is not in its UFF file \"" +
-                            (home / "Ärger/Paket é.uff").string() + "\""));
+                            (home / "Ärger/Paket é.uff").string() + "\"."));
     package->PrinterFiles()->Remove(2);
     package->PrinterFiles()->Add()->setFileTitle("Gr\xFC\xDF"
                                                  "e.prg");
     EXPECT_TRUE(isError(raisedError([&] { ReadPackageFlashFile(*package); }), 9999, "Scrivel",
                         "The package document is damaged: its file \"Grüße.prg\" is not in its UFF file \"" +
-                            (home / "Ärger/Paket é.uff").string() + "\""));
+                            (home / "Ärger/Paket é.uff").string() + "\"."));
     package->PrinterFiles()->Remove(2);
     EXPECT_EQ(ReadPackageFlashFile(*package)->Resources()->Item("HELLO.PRG")->DataString(), "hello");
 }

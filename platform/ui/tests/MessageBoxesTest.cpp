@@ -53,13 +53,13 @@ TEST(MessageBoxes, EachStyleShowsItsButtonsAndAnswersAsTheRunTime) {
     for (const Case& c : cases) {
         BoxPresser presser{c.press, {}, {}, {}};
         presser.arm();
-        // UTF-8 in, a path in any script as it is; CR LF is one line break.
+        // UTF-8 in, a path in any script as it is (held to its opening quote); CR LF is one line break.
         EXPECT_EQ(Ui::AnswerWithMessageBox(
                       {"Café closed\r\n\"/tmp/Документы\"", "Requirements don't match", c.style}),
                   c.answer)
             << c.style;
         EXPECT_EQ(presser.title, QStringLiteral("Requirements don't match"));
-        EXPECT_EQ(presser.text, QString::fromUtf8("Café closed\n\"/tmp/Документы\""));
+        EXPECT_EQ(presser.text, QString::fromUtf8("Café closed\n\"/\u2060tmp/Документы\""));
         EXPECT_EQ(presser.buttons.size(), c.buttons);
     }
 }
