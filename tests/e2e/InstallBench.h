@@ -4,7 +4,6 @@
 // settings store in a folder of the test's own.
 #include <QByteArray>
 #include <QString>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -16,10 +15,10 @@
 #include "Printer.h"
 #include "Renova/ConfigBag.h"
 #include "Renova/PrinterUpdater.h"
-#include "ScopedEnvironment.h"
 #include "Scrivel/KSDoc.h"
 #include "TempFolder.h"
 #include "automation/Error.h"
+#include "seams/Seams.h"
 
 // Everything the engine tells its ICallback, one text per call.
 class RecordingCallback : public Automation::Object, public Renova::ICallback {
@@ -153,9 +152,8 @@ struct InstallBench {
     explicit InstallBench(const PrinterSim::Profile& profile = PrinterSim::Profile::forVersion("8.10"),
                           const PrinterSim::FaultPlan& faults = {}, const QString& address = "127.0.0.41",
                           quint16 httpPort = 0)
-        : environment(
-              variables(httpPort ? ScopedEnvironment::Values{{"KESTRUP_HTTP_PORT", std::to_string(httpPort)}}
-                                 : ScopedEnvironment::Values{})),
+        : seams(withSettings(httpPort ? Override::Values{{"KESTRUP_HTTP_PORT", std::to_string(httpPort)}}
+                                      : Override::Values{})),
           sim(profile, faults) {
         prepare();
         EXPECT_TRUE(sim.listen(address)) << sim.errorString().toStdString();
@@ -164,16 +162,16 @@ struct InstallBench {
     // The printer on a pseudo-terminal linked as COM1, the target "Com1".
     struct OnCom1 {};
     InstallBench(OnCom1, const PrinterSim::Profile& profile, const PrinterSim::FaultPlan& faults = {})
-        : environment(variables({{"KESTRUP_COM_DIR", comDir.path()}})), sim(profile, faults) {
+        : seams(withSettings({{"KESTRUP_COM_DIR", comDir.path()}})), sim(profile, faults) {
         prepare();
         EXPECT_TRUE(sim.openSerial(QString::fromStdString(comDir / "COM1")))
             << sim.errorString().toStdString();
         bag->setTargetPrinter(bag->CreateSerialPrinter(1));
     }
-    // What every job reads from the environment, and what the printer's link
-    // needs: set before the simulated printer's thread starts.
-    ScopedEnvironment::Values variables(ScopedEnvironment::Values link) const {
-        link.insert(link.begin(), {{"XDG_CONFIG_HOME", config.path()}, {"TMPDIR", temporary.path()}});
+    using Override = Platform::Seams::TestOverride;
+    // The settings store of the test's own, beside what the printer's link needs.
+    Override::Values withSettings(Override::Values link) const {
+        link.emplace(link.begin(), "XDG_CONFIG_HOME", config.path());
         return link;
     }
     void prepare() {
@@ -182,7 +180,7 @@ struct InstallBench {
         bag->setRequestClient(request);
     }
     // Whether the job left no temporary file behind.
-    bool noTemporaryFiles() const { return std::filesystem::is_empty(temporary.path()); }
+    bool noTemporaryFiles() const { return temporary.added().empty(); }
 
     // Writes the document and its UFF file (with these files and, when
     // given, a kernel) and makes it the job.
@@ -233,11 +231,10 @@ struct InstallBench {
     }
 
     TempFolder config;
-    TempFolder temporary;
     TempFolder folder;
     TempFolder comDir;
-    // Given back once the simulated printer's thread has ended.
-    ScopedEnvironment environment;
+    TemporaryFolderWatch temporary;
+    Override seams;
     PrinterSim::Printer sim;
     Automation::Ref<Scrivel::KSDoc> package = Automation::New<Scrivel::KSDoc>();
     Automation::Ref<RecordingCallback> callback = Automation::New<RecordingCallback>();

@@ -3,6 +3,7 @@
 // It lies in the test program's own temporary folder, so a short name serves.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -37,4 +38,27 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// What a test leaves in the program's temporary folder (TMPDIR, which the test
+// main makes a folder of the program's own): the entries that were not there
+// when this was made.
+class TemporaryFolderWatch {
+public:
+    TemporaryFolderWatch() : before_(entries()) {}
+    std::set<std::string> added() const {
+        std::set<std::string> now = entries();
+        for (const std::string& entry : before_)
+            now.erase(entry);
+        return now;
+    }
+
+private:
+    static std::set<std::string> entries() {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::set<std::string> before_;
 };

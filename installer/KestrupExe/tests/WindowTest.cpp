@@ -228,10 +228,9 @@ protected:
                 "--port", "0", "--community", "caddis", "--server",
                 "address=127.0.0.2,name=Dispatch,status=4,port=" + std::to_string(first.port()), "--server",
                 "address=127.0.0.3,name=Warehouse,status=4,port=" + std::to_string(second.port())});
-        // The printers' threads run already: the environment changes through
-        // Qt, whose threads read it under the same lock.
-        qputenv("KESTRUP_SNMP_PORT", QByteArray::number(printServers_->port()));
-        qputenv("KESTRUP_BROADCAST", "127.255.255.255");
+        printServerSeams_.emplace(Platform::Seams::TestOverride::Values{
+            {"KESTRUP_SNMP_PORT", std::to_string(printServers_->port())},
+            {"KESTRUP_BROADCAST", "127.255.255.255"}});
     }
     bool installAbortingWhen(const std::function<bool()>& phase);
     std::string actionStatus(int32_t action) const;
@@ -239,6 +238,7 @@ protected:
 
 private:
     std::unique_ptr<HubletSim::HubletSimProcess> printServers_;
+    std::optional<Platform::Seams::TestOverride> printServerSeams_;
     std::string shots_;
     std::set<std::string> shotForms_;
 };

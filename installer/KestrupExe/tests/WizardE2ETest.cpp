@@ -2,6 +2,7 @@
 #include "WizardFixture.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <QCheckBox>
@@ -55,10 +56,8 @@ protected:
                 "--port", "0", "--community", "caddis", "--server",
                 "address=127.0.0.2,name=Dispatch,status=4,port=" + std::to_string(first->port()), "--server",
                 "address=127.0.0.3,name=Warehouse,status=4,port=" + std::to_string(second->port())});
-        // The printers' threads run already: the environment changes through
-        // Qt, whose threads read it under the same lock.
-        qputenv("KESTRUP_SNMP_PORT", QByteArray::number(sim->port()));
-        qputenv("KESTRUP_BROADCAST", "127.255.255.255");
+        fleetSeams.emplace(Platform::Seams::TestOverride::Values{
+            {"KESTRUP_SNMP_PORT", std::to_string(sim->port())}, {"KESTRUP_BROADCAST", "127.255.255.255"}});
     }
 
     // From the start to the connection page with the package or the firmware
@@ -247,6 +246,7 @@ protected:
     std::unique_ptr<QTimer> abortWatch;
     std::string abortedAt;
     std::unique_ptr<TempFolder> comDir;
+    std::optional<Platform::Seams::TestOverride> comSeam;
     std::unique_ptr<PrinterSim::Printer> serial;
     std::vector<std::string> logins;
     std::vector<std::string> duringRun;
@@ -254,15 +254,14 @@ protected:
     std::vector<std::string> breakDialogs;
     std::unique_ptr<PrinterSim::Printer> first, second;
     std::unique_ptr<HubletSim::HubletSimProcess> sim;
+    std::optional<Platform::Seams::TestOverride> fleetSeams;
 
     void TearDown() override {
         abortWatch.reset();
         WizardFixture::TearDown();
         serial.reset();
-        if (comDir) {
-            qunsetenv("KESTRUP_COM_DIR");
-            comDir.reset();
-        }
+        comSeam.reset();
+        comDir.reset();
     }
 
     // The printer on a pseudo-terminal linked as COM1, and the wizard on the
@@ -271,8 +270,9 @@ protected:
                 const PrinterSim::Profile& profile = PrinterSim::Profile::forVersion("8.10"),
                 const PrinterSim::FaultPlan& faults = {}) {
         serial.reset();
+        comSeam.reset();
         comDir = std::make_unique<TempFolder>();
-        qputenv("KESTRUP_COM_DIR", QByteArray(comDir->path().c_str()));
+        comSeam.emplace(Platform::Seams::TestOverride::Values{{"KESTRUP_COM_DIR", comDir->path()}});
         serial = std::make_unique<PrinterSim::Printer>(profile, faults);
         ASSERT_TRUE(serial->openSerial(QString::fromStdString(*comDir / "COM1")))
             << serial->errorString().toStdString();

@@ -2,7 +2,6 @@
 // A wizard in a program folder and settings store of the test's own, with
 // the demo package in that folder, a robot for its boxes and forms, and a
 // help viewer that records what it was asked to show.
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "TempFolder.h"
 #include "UiRobot.h"
 #include "files/ReplacementFile.h"
+#include "seams/Seams.h"
 #include "ui/HelpViewer.h"
 
 class WizardFixture : public testing::Test {
@@ -45,10 +45,6 @@ protected:
 
     void SetUp() override {
         std::filesystem::create_directories(home());
-        // The environment changes only through Qt, whose threads read it
-        // under the same lock: a plain setenv beside them can crash them.
-        qputenv("XDG_CONFIG_HOME", QByteArray((folder_ / "config").c_str()));
-        qputenv("KESTRUP_HOME", QByteArray(home().c_str()));
         DemoFiles::WriteDemoFiles(home());
         previousHelp_ =
             Platform::Ui::setHelpViewerFactory([this] { return std::make_unique<FakeHelp>(help); });
@@ -56,8 +52,6 @@ protected:
     void TearDown() override {
         wizard.reset();
         Platform::Ui::setHelpViewerFactory(previousHelp_);
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("KESTRUP_HOME");
     }
 
     std::string home() const { return folder_ / "home"; }
@@ -94,6 +88,8 @@ protected:
     }
 
     TempFolder folder_;
+    // The settings store and the program folder of the test's own.
+    Platform::Seams::TestOverride seams_{{"XDG_CONFIG_HOME", folder_ / "config"}, {"KESTRUP_HOME", home()}};
     UiRobot robot;
     HelpRecord help;
     std::unique_ptr<Kestrup::frmWizard> wizard;

@@ -1,10 +1,10 @@
 #include "KestrupExe/WizardSettings.h"
 
-#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
 #include "registry/Registry.h"
+#include "seams/Seams.h"
 
 using namespace Kestrup;
 namespace Registry = Platform::Registry;
@@ -14,15 +14,9 @@ namespace {
 // Each case gets its own registry store and program folder.
 class WizardSettingsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QByteArray((folder_ / "config").c_str()));
-        qputenv("KESTRUP_HOME", QByteArray((folder_ / "home").c_str()));
-    }
-    void TearDown() override {
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("KESTRUP_HOME");
-    }
     TempFolder folder_;
+    Platform::Seams::TestOverride seams_{{"XDG_CONFIG_HOME", folder_ / "config"},
+                                         {"KESTRUP_HOME", folder_ / "home"}};
 };
 
 } // namespace

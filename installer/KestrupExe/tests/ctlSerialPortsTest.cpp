@@ -9,6 +9,7 @@
 
 #include "PtyPeer.h"
 #include "TempFolder.h"
+#include "seams/Seams.h"
 #include "ui/ListView.h"
 
 using Kestrup::ctlSerialPorts;
@@ -18,13 +19,12 @@ namespace {
 
 class ctlSerialPortsTest : public testing::Test {
 protected:
-    void SetUp() override { qputenv("KESTRUP_COM_DIR", QByteArray(folder.path().c_str())); }
-    void TearDown() override { qunsetenv("KESTRUP_COM_DIR"); }
     void link(const Pty& pty, int number) {
         std::filesystem::create_symlink(pty.slaveName(), folder / ("COM" + std::to_string(number)));
     }
 
     TempFolder folder;
+    Platform::Seams::TestOverride seams{{"KESTRUP_COM_DIR", folder.path()}};
     Pty com1, com3, com15, com16;
 };
 

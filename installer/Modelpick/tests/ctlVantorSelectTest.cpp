@@ -2,8 +2,8 @@
 // print servers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +20,7 @@
 #include "Modelpick/ctlVantorSelect.h"
 #include "UiRobot.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 #include "ui/ListView.h"
 
 namespace Modelpick {
@@ -43,9 +44,9 @@ protected:
 
 class VantorSelectTest : public testing::Test {
 protected:
-    // The print servers, if any, then the environment, then the control:
-    // Qt's threads read the environment, so it is set before any can run.
+    // The print servers, if any, then the seams that lead to them, then the control.
     void start(const std::vector<std::string>& servers = {}) {
+        Platform::Seams::TestOverride::Values values{{"KESTRUP_BROADCAST", "127.255.255.255"}};
         if (!servers.empty()) {
             std::vector<std::string> arguments{"--port", "0", "--community", "caddis"};
             for (const auto& server : servers) {
@@ -53,9 +54,9 @@ protected:
                 arguments.push_back(server);
             }
             sim = std::make_unique<HubletSim::HubletSimProcess>(HUBLET_SIM_PROGRAM, arguments);
-            setenv("KESTRUP_SNMP_PORT", std::to_string(sim->port()).c_str(), 1);
+            values.emplace_back("KESTRUP_SNMP_PORT", std::to_string(sim->port()));
         }
-        setenv("KESTRUP_BROADCAST", "127.255.255.255", 1);
+        seams.emplace(values);
         control = std::make_unique<ctlVantorSelect>();
     }
     // Scans and pumps until `rows` rows are listed.
@@ -98,6 +99,7 @@ protected:
 
     UiRobot robot;
     std::unique_ptr<HubletSim::HubletSimProcess> sim;
+    std::optional<Platform::Seams::TestOverride> seams;
     ReturnCountingWindow window;
     std::unique_ptr<ctlVantorSelect> control;
 };

@@ -1,12 +1,11 @@
 // Registry access by company, application and section, and the engine's time-outs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Renova/EngineSettings.h"
 #include "Renova/RegAccess.h"
 #include "TempFolder.h"
 #include "registry/Registry.h"
+#include "seams/Seams.h"
 
 namespace Renova {
 namespace {
@@ -15,8 +14,8 @@ using namespace Platform::Registry;
 
 class RegAccessTest : public testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1); }
     TempFolder folder_;
+    Platform::Seams::TestOverride seams_{{"XDG_CONFIG_HOME", folder_.path()}};
 };
 
 constexpr const char* Settings = "Software\\Korvessa\\Kestrup\\Settings";

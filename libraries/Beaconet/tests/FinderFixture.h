@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "HubletSimProcess.h"
 #include "messages/MessagePump.h"
 #include "messages/ModalBox.h"
+#include "seams/Seams.h"
 
 namespace Beaconet {
 
@@ -81,8 +82,8 @@ protected:
     void startSim(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--port", "0"});
         sim = std::make_unique<HubletSim::HubletSimProcess>(HUBLET_SIM_PROGRAM, arguments);
-        setenv("KESTRUP_SNMP_PORT", std::to_string(sim->port()).c_str(), 1);
-        setenv("KESTRUP_BROADCAST", "127.255.255.255", 1);
+        seams.emplace(Platform::Seams::TestOverride::Values{
+            {"KESTRUP_SNMP_PORT", std::to_string(sim->port())}, {"KESTRUP_BROADCAST", "127.255.255.255"}});
     }
     void SetUp() override {
         previousHook = Platform::setModalBoxHook([this](const Platform::ModalBoxRequest& box) {
@@ -138,6 +139,7 @@ protected:
     }
 
     std::unique_ptr<HubletSim::HubletSimProcess> sim;
+    std::optional<Platform::Seams::TestOverride> seams;
     Automation::Ref<HBFind> finder = Automation::New<HBFind>();
     Automation::Ref<Recorder> client = Automation::New<Recorder>();
     std::vector<std::string> boxes;

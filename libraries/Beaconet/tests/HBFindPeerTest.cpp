@@ -4,6 +4,7 @@
 
 #include "FinderFixture.h"
 #include "SnmpdPeer.h"
+#include "seams/Seams.h"
 
 namespace Beaconet {
 namespace {
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         FinderTest::SetUp();
         const uint16_t port = SnmpdPeer::freePort("127.0.0.5", "127.0.0.6");
-        setenv("KESTRUP_SNMP_PORT", std::to_string(port).c_str(), 1);
+        seams.emplace(Platform::Seams::TestOverride::Values{{"KESTRUP_SNMP_PORT", std::to_string(port)}});
         portText = std::to_string(port);
         a = std::make_unique<SnmpdPeer>("127.0.0.5", port, layoutA());
         b = std::make_unique<SnmpdPeer>("127.0.0.6", port, layoutB());

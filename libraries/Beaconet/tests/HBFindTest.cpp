@@ -12,6 +12,7 @@
 #include "Trapline/SNMP.h"
 #include "Trapline/SnmpMessage.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 namespace Beaconet {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(FinderTest, NoNetworkStopsARunningSweepAndSendsNothing) {
 
 TEST_F(FinderTest, ABatchErrorShowsOneBoxAndEndsTheSweep) {
     // The guard refuses the address before a byte leaves, however the test is run.
-    setenv("KESTRUP_LOOPBACK_ONLY", "1", 1);
+    Platform::Seams::TestOverride guard{{"KESTRUP_LOOPBACK_ONLY", "1"}};
     startSim(TwoServers);
     // A real box pumps while it is shown: the sweep's timer is stopped before it.
     bool tickingUnderTheBox = false;
@@ -210,7 +211,7 @@ TEST_F(FinderTest, GetValueReadsWithTheFindersCommunityAndTakesOnlyItsOwnAnswer)
 
     // The control's error comes through as the control raised it; the guard
     // refuses the address before a byte leaves, however the test is run.
-    setenv("KESTRUP_LOOPBACK_ONLY", "1", 1);
+    Platform::Seams::TestOverride guard{{"KESTRUP_LOOPBACK_ONLY", "1"}};
     auto control = Automation::New<Trapline::SNMP>();
     control->setRemoteHost("10.0.0.1");
     control->setObjCount(1);

@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -55,8 +57,10 @@ uint16_t SnmpdPeer::freePort(const std::string& first, const std::string& second
 }
 
 SnmpdPeer::SnmpdPeer(const std::string& address, uint16_t port, const std::vector<Object>& objects) {
-    char pattern[] = "/tmp/beaconet-snmpd-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "beaconet-snmpd-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no folder for snmpd");
+    folder_ = pattern;
     {
         std::ofstream config(folder_ + "/snmpd.conf");
         config << "agentaddress udp:" << address << ":" << port << "\n"
@@ -65,11 +69,19 @@ SnmpdPeer::SnmpdPeer(const std::string& address, uint16_t port, const std::vecto
             config << "override " << (o.writable ? "-rw " : "") << o.oid << " " << o.type << " " << o.value
                    << "\n";
     }
-    setenv("MIBS", "", 1);
-    setenv("SNMP_PERSISTENT_DIR", (folder_ + "/persist").c_str(), 1);
+    // snmpd alone gets no MIBs to load and a state folder of its own.
+    std::vector<std::string> variables{"MIBS=", "SNMP_PERSISTENT_DIR=" + folder_ + "/persist"};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "MIBS=", 5) != 0 &&
+            std::strncmp(*variable, "SNMP_PERSISTENT_DIR=", 20) != 0)
+            variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const std::string config = folder_ + "/snmpd.conf", log = folder_ + "/snmpd.log";
     const char* argv[] = {"snmpd", "-f", "-C", "-c", config.c_str(), "-Lf", log.c_str(), nullptr};
-    if (posix_spawnp(&pid_, "snmpd", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    if (posix_spawnp(&pid_, "snmpd", nullptr, nullptr, const_cast<char**>(argv), envp.data()) != 0)
         throw std::runtime_error("snmpd cannot be started");
     // Ready once it has announced itself, which it does after binding; a
     // loaded machine may take seconds to start it.

@@ -1,5 +1,5 @@
 // Files moved through a Printer to and from the simulated printer over TCP.
-#include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "CancelOnceMoving.h"
@@ -39,13 +39,12 @@ TEST(FileTransferE2E, FilesGoAndComeBackByteExact) {
 }
 
 TEST(FileTransferE2E, UploadDataToFileLeavesNoTemporaryFile) {
-    TempFolder temp;
-    Bench bench(PrinterSim::Profile::forVersion(QStringLiteral("8.10")), {}, Bench::Link::Tcp,
-                {{"TMPDIR", temp.path()}});
+    Bench bench("8.10");
+    TemporaryFolderWatch temporary;
     bench.printer->UploadDataToFile(std::string("LAYOUT\r\n\0\xff", 10), "c:my layout.txt");
     EXPECT_TRUE(stored(bench, "c:my layout.txt") == QByteArray("LAYOUT\r\n\0\xff", 10));
     EXPECT_TRUE(bench.received("RUN\"cat -S2 -10 >c:my\\ layout.txt"));
-    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    EXPECT_THAT(temporary.added(), testing::IsEmpty());
 }
 
 TEST(FileTransferE2E, AnUploadAbortedMidwayEndsOnceThePrintersCatGivesUpAndLeavesNoFile) {

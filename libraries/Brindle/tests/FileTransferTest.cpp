@@ -21,18 +21,16 @@ unsigned modeOf(const std::string& path) {
 } // namespace
 
 TEST(FileTransferPcFiles, TheDataFileIsPrivateAndHoldsTheBytesAsGiven) {
-    TempFolder temp;
-    ::setenv("TMPDIR", temp.path().c_str(), 1);
+    // The test program's TMPDIR is a folder of its own.
     auto transfer = Automation::New<FileTransfer>();
     const std::string data("LAYOUT\r\n\0\xff", 10);
     const std::string path = transfer->PCCreateTempFile(data);
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(fs::path(path).parent_path(), temp.path());
+    EXPECT_EQ(fs::path(path).parent_path(), fs::temp_directory_path());
     // What the caller wrote for the printer is no one else's to read.
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_TRUE(TempFolder::read(path) == data);
     transfer->PCDeleteFile(path);
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(FileTransferPcFiles, AFileMovedAsideKeepsItsBytesBesideItsOldName) {

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
-#include <utility>
 
 #include "Brindle/Global.h"
 #include "Brindle/Printer.h"
 #include "Printer.h"
-#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "Tethra/Enums.h"
 #include "Tethra/Global.h"
+#include "seams/Seams.h"
 
 // File contents that tell every position apart within a few hundred bytes.
 inline std::string filePattern(size_t size) {
@@ -29,11 +28,12 @@ struct SimulatedPrinterBench {
                                    Link link = Link::Tcp)
         : SimulatedPrinterBench(PrinterSim::Profile::forVersion(QString::fromLatin1(version)), faults, link) {
     }
-    // The variables are set before the printer's thread starts, beside the
-    // COM folder of a serial link.
     SimulatedPrinterBench(const PrinterSim::Profile& profile, std::initializer_list<PrinterSim::Fault> faults,
-                          Link link, ScopedEnvironment::Values variables = {})
-        : profile(profile), environment(withLink(std::move(variables), link)),
+                          Link link)
+        : profile(profile),
+          seams(link == Link::Serial
+                    ? Platform::Seams::TestOverride::Values{{"KESTRUP_COM_DIR", comDir.path()}}
+                    : Platform::Seams::TestOverride::Values{}),
           sim(profile, PrinterSim::FaultPlan(faults)) {
         if (link == Link::Tcp) {
             EXPECT_TRUE(sim.listen(QStringLiteral("127.0.0.1")));
@@ -48,19 +48,14 @@ struct SimulatedPrinterBench {
         printer = Brindle::Global::CreatePrinterObj(connection);
     }
     ~SimulatedPrinterBench() { Brindle::Global::TeardownPrinterObj(printer); }
-    ScopedEnvironment::Values withLink(ScopedEnvironment::Values variables, Link link) const {
-        if (link == Link::Serial)
-            variables.emplace_back("KESTRUP_COM_DIR", comDir.path());
-        return variables;
-    }
     bool received(const QByteArray& line) const { return sim.receivedLines().contains(line); }
     int count(const QByteArray& line) const { return static_cast<int>(sim.receivedLines().count(line)); }
 
     TempFolder comDir;
     TempFolder pc;
     PrinterSim::Profile profile;
-    // Set before the printer's thread starts, given back after it has ended.
-    ScopedEnvironment environment;
+    // COM1 is the pseudo-terminal in comDir while the bench lives.
+    Platform::Seams::TestOverride seams;
     PrinterSim::Printer sim;
     Automation::Ref<Tethra::Connection> connection;
     Automation::Ref<Brindle::Printer> printer;

@@ -2,7 +2,6 @@
 // and firmware images.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +22,7 @@
 #include "TempFolder.h"
 #include "UiRobot.h"
 #include "automation/Runtime.h"
+#include "seams/Seams.h"
 #include "ui/ListView.h"
 
 namespace Pickett {
@@ -410,10 +410,9 @@ TEST_F(FirmwarePickerTest, SelectFirmwareKeepsWhatOKConfirmed) {
 
 TEST(Picker, ReadWhileEmptyTheCurrentDirectoryIsTheProgramFolder) {
     TempFolder home;
-    setenv("KESTRUP_HOME", home.path().c_str(), 1);
+    Platform::Seams::TestOverride seams{{"KESTRUP_HOME", home.path()}};
     ctlInstFileFinder control;
     EXPECT_EQ(control.CurrentDirectory(), home.path().string());
-    unsetenv("KESTRUP_HOME");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "TempFolder.h"
 #include "Tethra/NetPort.h"
 #include "Tethra/SerPort.h"
+#include "seams/Seams.h"
 
 namespace Seekwire {
 namespace {
@@ -100,7 +101,6 @@ TEST(AutoConnectData, AGarbledTextKeepsWhatWasReadBeforeAndRaisesNothing) {
 class MakeConnectionTest : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("KESTRUP_COM_DIR", folder.path().c_str(), 1);
         for (int n : {1, 3})
             std::filesystem::create_symlink((n == 1 ? com1 : com3).slaveName(),
                                             folder / ("COM" + std::to_string(n)));
@@ -110,9 +110,9 @@ protected:
                 ports.push_back(port->CommPort());
         });
     }
-    void TearDown() override { unsetenv("KESTRUP_COM_DIR"); }
 
     TempFolder folder;
+    Platform::Seams::TestOverride seams{{"KESTRUP_COM_DIR", folder.path()}};
     Platform::Serial::Testing::Pty com1, com3;
     Ref<Tethra::Connection> connection = Automation::New<Tethra::Connection>();
     Ref<AutoConnect> facade = Automation::New<AutoConnect>();

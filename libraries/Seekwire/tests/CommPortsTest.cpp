@@ -11,6 +11,7 @@
 #include "Seekwire/CommPorts.h"
 #include "TempFolder.h"
 #include "Tethra/SerCommWrapper.h"
+#include "seams/Seams.h"
 #include "serial/SerialDevice.h"
 
 namespace Seekwire {
@@ -21,9 +22,6 @@ using Platform::Serial::Testing::Pty;
 
 class CommPortsTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("KESTRUP_COM_DIR", folder.path().c_str(), 1); }
-    void TearDown() override { unsetenv("KESTRUP_COM_DIR"); }
-
     void link(int number, const std::string& target) {
         std::filesystem::create_symlink(target, folder / ("COM" + std::to_string(number)));
     }
@@ -36,6 +34,7 @@ protected:
     }
 
     TempFolder folder;
+    Platform::Seams::TestOverride seams{{"KESTRUP_COM_DIR", folder.path()}};
     Pty com1, com3, com5;
 };
 

@@ -6,8 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "Seekwire/NetConnectionSetup.h"
 #include "messages/MessagePump.h"
 #include "messages/ModalBox.h"
+#include "seams/Seams.h"
 
 namespace Seekwire {
 namespace {
@@ -33,8 +34,8 @@ protected:
     void startSim(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--port", "0", "--community", "caddis"});
         sim = std::make_unique<HubletSim::HubletSimProcess>(HUBLET_SIM_PROGRAM, arguments);
-        setenv("KESTRUP_SNMP_PORT", std::to_string(sim->port()).c_str(), 1);
-        setenv("KESTRUP_BROADCAST", "127.255.255.255", 1);
+        seams.emplace(Platform::Seams::TestOverride::Values{
+            {"KESTRUP_SNMP_PORT", std::to_string(sim->port())}, {"KESTRUP_BROADCAST", "127.255.255.255"}});
     }
     void SetUp() override {
         previousHook = Platform::setModalBoxHook([this](const Platform::ModalBoxRequest& box) {
@@ -61,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<HubletSim::HubletSimProcess> sim;
+    std::optional<Platform::Seams::TestOverride> seams;
     Ref<AutoConnect> facade = Automation::New<AutoConnect>();
     Automation::EventConnection events;
     std::vector<std::string> announced;

@@ -16,12 +16,12 @@
 #include "ErrorNumber.h"
 #include "Printer.h"
 #include "PtyPeer.h"
-#include "ScopedEnvironment.h"
 #include "Seekwire/AutoConnect.h"
 #include "Seekwire/SerialAutoConnect.h"
 #include "TempFolder.h"
 #include "Tethra/SerPort.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 namespace Seekwire {
 namespace {
@@ -94,8 +94,7 @@ protected:
     }
 
     TempFolder folder;
-    // Set before the printer's thread starts, given back after it has ended.
-    ScopedEnvironment environment{{{"KESTRUP_COM_DIR", folder.path()}}};
+    Platform::Seams::TestOverride seams{{"KESTRUP_COM_DIR", folder.path()}};
     std::unique_ptr<PrinterSim::Printer> printer;
 };
 

@@ -13,6 +13,7 @@
 #include "Tethra/NetPort.h"
 #include "TethraTest.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 using Automation::Ref;
 using Platform::WaitUntil;
@@ -199,7 +200,7 @@ TEST(NetPort, OpeningWhereNobodyListensFailsWith107AndChangesNothing) {
 }
 
 TEST(NetPort, TheDefaultHostIsRefusedUnderTheLoopbackGuardBeforeAnythingIsSent) {
-    setenv("KESTRUP_LOOPBACK_ONLY", "1", 1);
+    Platform::Seams::TestOverride guard{{"KESTRUP_LOOPBACK_ONLY", "1"}};
     auto connection = Automation::New<Connection>();
     connection->setPortType(2);
     auto started = std::chrono::steady_clock::now();

@@ -18,6 +18,7 @@
 #include "Tethra/SerPort.h"
 #include "TethraTest.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 using Automation::Ref;
 using Platform::WaitUntil;
@@ -232,7 +233,7 @@ TEST(SerPort, LineSettingsAreRefusedWhileOpenAndBadValuesAreNotKept) {
 
 TEST(SerPort, TheControlsErrorsReachTheCallerWithTheControlsText) {
     TempFolder folder;
-    ::setenv("KESTRUP_COM_DIR", folder.path().c_str(), 1);
+    Platform::Seams::TestOverride seams{{"KESTRUP_COM_DIR", folder.path()}};
     auto connection = Tethra::Global::CreateSerialConnectionObj(5, 115200, 1, 8, 1, 2);
     auto error = raisedError([&] { connection->setPortOpen(true); });
     EXPECT_EQ(error.Number(), 8002);
@@ -254,7 +255,6 @@ TEST(SerPort, TheControlsErrorsReachTheCallerWithTheControlsText) {
     if (root) {
         ASSERT_EQ(::seteuid(0), 0);
     }
-    ::unsetenv("KESTRUP_COM_DIR");
     EXPECT_EQ(error.Number(), 8010);
     EXPECT_NE(error.Description().find("\"dialout\""), std::string::npos) << error.Description();
 }

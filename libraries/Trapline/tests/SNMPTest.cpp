@@ -13,6 +13,7 @@
 #include "Trapline/BerWriter.h"
 #include "Trapline/SNMP.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 namespace Trapline {
 namespace {
@@ -155,10 +156,12 @@ TEST_F(SNMPPair, RequestIdAndDefaultPort) {
     manager.setObjCount(0);
 
     // RemotePort 0 is 161 for this send only; 161 goes to KESTRUP_SNMP_PORT.
-    ::setenv("KESTRUP_SNMP_PORT", std::to_string(agent_.control->LocalPort()).c_str(), 1);
-    manager.setRemotePort(0);
-    manager.setAction(a_SendGetRequest);
-    ::unsetenv("KESTRUP_SNMP_PORT");
+    {
+        Platform::Seams::TestOverride seams{
+            {"KESTRUP_SNMP_PORT", std::to_string(agent_.control->LocalPort())}};
+        manager.setRemotePort(0);
+        manager.setAction(a_SendGetRequest);
+    }
     EXPECT_EQ(manager.RemotePort(), 0);
     ASSERT_TRUE(agent_.waitForEvents(4));
     EXPECT_EQ(agent_.events[0].kind, "GetNextRequest");
@@ -362,14 +365,15 @@ TEST(SNMPBroadcast, GoesToTheSeamAddressAndEveryServerAnswers) {
             }));
 
     Watched manager;
-    ::setenv("KESTRUP_BROADCAST", "127.255.255.255", 1);
-    ::setenv("KESTRUP_SNMP_PORT", std::to_string(servers[0].control->LocalPort()).c_str(), 1);
-    manager.control->setRemoteHost("255.255.255.255");
-    EXPECT_EQ(manager.control->RemoteHost(), "255.255.255.255");
-    manager.control->setRequestId(77);
-    manager.control->setAction(a_SendGetRequest);
-    ::unsetenv("KESTRUP_BROADCAST");
-    ::unsetenv("KESTRUP_SNMP_PORT");
+    {
+        Platform::Seams::TestOverride seams{
+            {"KESTRUP_BROADCAST", "127.255.255.255"},
+            {"KESTRUP_SNMP_PORT", std::to_string(servers[0].control->LocalPort())}};
+        manager.control->setRemoteHost("255.255.255.255");
+        EXPECT_EQ(manager.control->RemoteHost(), "255.255.255.255");
+        manager.control->setRequestId(77);
+        manager.control->setAction(a_SendGetRequest);
+    }
     ASSERT_TRUE(manager.waitForEvents(2));
     for (const Received& response : manager.events) {
         EXPECT_EQ(response.kind, "GetResponse");

@@ -1,10 +1,9 @@
 // Temporary files: unguessable names in TMPDIR, readable by the user alone,
 // holding exactly their bytes, and gone however their owner ends.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,28 +17,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points TMPDIR at a folder of the test's own while it lives.
-class TemporaryFolderScope {
+// The test program's temporary folder (TMPDIR, a folder of its own) stands
+// for /proc while this lives: a folder in which not even root may make a file.
+class RefusingTemporaryFolder {
 public:
-    explicit TemporaryFolderScope(const std::string& folder) {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
-        ::setenv("TMPDIR", folder.c_str(), 1);
+    RefusingTemporaryFolder() : folder_(fs::temp_directory_path()), aside_(folder_.string() + ".aside") {
+        fs::rename(folder_, aside_);
+        fs::create_directory_symlink("/proc", folder_);
     }
-    ~TemporaryFolderScope() {
-        if (old_)
-            ::setenv("TMPDIR", old_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+    ~RefusingTemporaryFolder() {
+        fs::remove(folder_);
+        fs::rename(aside_, folder_);
     }
+    const fs::path& folder() const { return folder_; }
 
 private:
-    std::optional<std::string> old_;
+    fs::path folder_;
+    fs::path aside_;
 };
 
 TEST(TemporaryFile, HoldsTheBytesPrivatelyInTheTemporaryFolderAndGoesWithItsOwner) {
-    TempFolder folder;
-    TemporaryFolderScope scope(folder.path().string());
+    const fs::path folder = fs::temp_directory_path();
+    TemporaryFolderWatch watch;
     const std::string bytes("data\0\x80\xff\r\n", 9);
     std::string path;
     {
@@ -47,7 +46,7 @@ TEST(TemporaryFile, HoldsTheBytesPrivatelyInTheTemporaryFolderAndGoesWithItsOwne
         TemporaryFile second(bytes, "kestrup-test-", "Test");
         path = first.Path();
         EXPECT_NE(path, second.Path());
-        EXPECT_EQ(fs::path(path).parent_path(), folder.path());
+        EXPECT_EQ(fs::path(path).parent_path(), folder);
         EXPECT_EQ(fs::path(path).filename().string().rfind("kestrup-test-", 0), 0u);
         EXPECT_EQ(TempFolder::read(path), bytes);
         struct stat info {};
@@ -59,18 +58,20 @@ TEST(TemporaryFile, HoldsTheBytesPrivatelyInTheTemporaryFolderAndGoesWithItsOwne
         EXPECT_TRUE(fs::exists(moved.Path()));
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_TRUE(fs::is_empty(folder.path()));
+    EXPECT_THAT(watch.added(), testing::IsEmpty());
 }
 
 TEST(TemporaryFile, AFolderThatRefusesGivesAnErrorAndLeavesNothing) {
     TempFolder folder;
     fs::create_directory(folder / "existing");
-    // Not even root may make a file in /proc.
-    TemporaryFolderScope scope("/proc");
-    auto error = raisedError([] { TemporaryFile file("x", "kestrup-test-", "Test:Source"); });
-    EXPECT_EQ(error.Number(), PathFileAccessError);
-    EXPECT_EQ(error.Source(), "Test:Source");
-    EXPECT_NE(error.Description().find("\"/proc\""), std::string::npos) << error.Description();
+    {
+        RefusingTemporaryFolder refusing;
+        auto error = raisedError([] { TemporaryFile file("x", "kestrup-test-", "Test:Source"); });
+        EXPECT_EQ(error.Number(), PathFileAccessError);
+        EXPECT_EQ(error.Source(), "Test:Source");
+        EXPECT_NE(error.Description().find("\"" + refusing.folder().string() + "\""), std::string::npos)
+            << error.Description();
+    }
 
     EXPECT_EQ(errorNumberOf([&] { CreateUniqueFile(folder / "no-such-folder/x.XXXXXX", "Test"); }),
               PathFileAccessError);

@@ -2,12 +2,13 @@
 // answers oddly, stays silent or is not there.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "HttpCapture.h"
 #include "http/HttpPost.h"
 #include "messages/Clock.h"
+#include "seams/Seams.h"
 
 namespace Platform {
 namespace {
@@ -15,9 +16,9 @@ namespace {
 class HttpPostTest : public testing::Test {
 protected:
     void useServer(const HttpCapture& server) {
-        ::setenv("KESTRUP_HTTP_PORT", std::to_string(server.port()).c_str(), 1);
+        seams.emplace(Seams::TestOverride::Values{{"KESTRUP_HTTP_PORT", std::to_string(server.port())}});
     }
-    void TearDown() override { ::unsetenv("KESTRUP_HTTP_PORT"); }
+    std::optional<Seams::TestOverride> seams;
 };
 
 TEST_F(HttpPostTest, PostsTheBodyAsGivenWithItsLengthToTheSeamsPort) {
@@ -58,7 +59,7 @@ TEST_F(HttpPostTest, ASilentServerCostsTheTimeOutAndNoServerNothing) {
 }
 
 TEST_F(HttpPostTest, TheLoopbackGuardStopsADestinationOutsideBeforeAnythingIsSent) {
-    ::setenv("KESTRUP_LOOPBACK_ONLY", "1", 1);
+    Seams::TestOverride guard{{"KESTRUP_LOOPBACK_ONLY", "1"}};
     int64_t start = MillisecondClock();
     EXPECT_EQ(HttpPost("192.0.2.1", "/rb/running", "BRK=x"), 0);
     EXPECT_EQ(HttpPost("", "/rb/running", "BRK=x"), 0);

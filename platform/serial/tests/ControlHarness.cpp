@@ -1,19 +1,13 @@
 #include "ControlHarness.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "messages/MessagePump.h"
 
 namespace Platform::Serial::Testing {
 
-ComDir::ComDir(const std::string& device) {
+ComDir::ComDir(const std::string& device) : seams_{{"KESTRUP_COM_DIR", folder_.path()}} {
     std::filesystem::create_symlink(device, folder_.file("COM1"));
-    ::setenv("KESTRUP_COM_DIR", folder_.path().c_str(), 1);
-}
-
-ComDir::~ComDir() {
-    ::unsetenv("KESTRUP_COM_DIR");
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -8,20 +8,21 @@
 #include "PtyPeer.h"
 #include "automation/Event.h"
 #include "automation/Ref.h"
+#include "seams/Seams.h"
 #include "serial/SaxComm8.h"
 
 namespace Platform::Serial::Testing {
 
-// Points COM1 at a device (through KESTRUP_COM_DIR) while it lives.
+// Points COM1 at a device (through the KESTRUP_COM_DIR seam) while it lives.
 class ComDir {
 public:
     explicit ComDir(const std::string& device);
-    ~ComDir();
     ComDir(const ComDir&) = delete;
     ComDir& operator=(const ComDir&) = delete;
 
 private:
     TempFolder folder_;
+    Seams::TestOverride seams_;
 };
 
 // Pumps the thread's event loop until done() holds or timeoutMs passed.

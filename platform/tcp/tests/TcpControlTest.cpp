@@ -6,6 +6,7 @@
 #include "ErrorNumber.h"
 #include "LoopbackPeer.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 #include "tcp/TcpControl.h"
 
 using Platform::WaitUntil;
@@ -149,7 +150,7 @@ TEST(TcpControl, ACloseDeliversWhatIsQueuedAndEndsWithFin) {
 }
 
 TEST(TcpControl, RefusesDestinationsOutsideLoopbackAndBadPorts) {
-    setenv("KESTRUP_LOOPBACK_ONLY", "1", 1);
+    Platform::Seams::TestOverride guard{{"KESTRUP_LOOPBACK_ONLY", "1"}};
     auto control = Automation::New<TcpControl>();
     control->setRemoteHost("192.168.100.100");
     control->setRemotePort(9090);
