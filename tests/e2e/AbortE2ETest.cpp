@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
-#include "Flashmount/tests/FlashBench.h"
+#include "FlashBench.h"
 #include "HttpCapture.h"
 #include "InstallBench.h"
 #include "Scrivel/Enums.h"

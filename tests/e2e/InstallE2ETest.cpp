@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "ErrorNumber.h"
-#include "Flashmount/tests/FlashBench.h"
+#include "FlashBench.h"
 #include "HttpCapture.h"
 #include "InstallBench.h"
 #include "Scrivel/Enums.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Flashmount/tests/FlashBench.h"
+#include "FlashBench.h"
 #include "InstallBench.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ErrorNumber.h"
-#include "Scoutel/tests/KernelHeader.h"
+#include "KernelHeader.h"
 #include "TempFolder.h"
 
 using namespace Scoutel;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorNumber.h"
-#include "Scoutel/tests/KernelHeader.h"
+#include "KernelHeader.h"
 #include "TempFolder.h"
 
 using Automation::ByteArray;

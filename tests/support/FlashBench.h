@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Brindle/tests/SimulatedPrinterBench.h"
 #include "Flashmount/RBFirmwareLoader.h"
 #include "Gaugely/IProgressCallBack.h"
 #include "Gaugely/Progress.h"
-#include "Scoutel/tests/KernelHeader.h"
+#include "KernelHeader.h"
+#include "SimulatedPrinterBench.h"
 #include "TempFolder.h"
 #include "automation/Object.h"
 
