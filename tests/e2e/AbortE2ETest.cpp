@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
+#include "Brindle/FileTransfer.h"
 #include "FlashBench.h"
 #include "HttpCapture.h"
 #include "InstallBench.h"
@@ -296,9 +297,10 @@ TEST(InstallAbort, AnAbortAsAnUploadStartsEndsItNoLaterThanTheUploadWouldHaveAnd
     auto error = bench.run();
     const int64_t took = pressed.elapsed();
     EXPECT_EQ(error.Number(), 113);
-    // Room for a busy machine; waiting out the printer's time-outs would
-    // cost seven seconds.
-    EXPECT_LT(took, undisturbed + 3000);
+    // An abort taken for a failure would wait out the printer's cat and
+    // its command line (three seconds at the least) before it ends.
+    EXPECT_LT(took, undisturbed + Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                        Brindle::FileTransfer::MinimumRestoreTimeoutMs);
     // The abort came before the printer's cat was started: nothing of the file went out.
     EXPECT_FALSE(bench.received("cat -S"));
     EXPECT_FALSE(bench.sim.files().contains("c:HELLO.PRG"));

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Brindle/FileTransfer.h"
 #include "CancelOnceMoving.h"
 #include "ErrorNumber.h"
 #include "SimulatedPrinterBench.h"
@@ -59,10 +60,11 @@ TEST(FileTransferE2E, AnUploadAbortedMidwayEndsOnceThePrintersCatGivesUpAndLeave
     ASSERT_TRUE(receiver->cancelled.isValid());
     const int64_t took = receiver->cancelled.elapsed();
     EXPECT_EQ(error.Number(), 113);
-    // The cat gives up after two silent seconds (and room for a busy
-    // machine); waiting out its time-out again and a settling pause would
-    // cost seven more.
-    EXPECT_LT(took, 2000 + 3000);
+    // The cat gives up after its two silent seconds. An abort taken for a
+    // failure would wait out the cat and the command line again (three
+    // seconds more) and let the link settle (four): the bound is the least of it.
+    EXPECT_LT(took, FileTransfer::MinimumCancelCatTimeoutMs + FileTransfer::MinimumCancelCatTimeoutMs +
+                        FileTransfer::MinimumRestoreTimeoutMs);
     EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
     // The printer takes commands again at once.
     EXPECT_TRUE(bench.printer->IsImmediateMode());

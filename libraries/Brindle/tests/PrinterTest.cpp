@@ -1,7 +1,9 @@
 #include "Brindle/Printer.h"
 
+#include <QSocketNotifier>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Brindle/Global.h"
@@ -12,6 +14,7 @@
 #include "Tethra/Global.h"
 #include "Tickard/Timer.h"
 #include "Tickard/TimerEvent.h"
+#include "messages/Clock.h"
 
 using namespace Brindle;
 using Automation::New;
@@ -220,10 +223,20 @@ TEST(PrinterOnSerial, WaitsTheSerialFirstResponseLimitWithoutAPause) {
                                                                 Tethra::HandShake_None);
     connection->setPortOpen(true);
     auto printer = Global::CreatePrinterObj(connection);
+    // When the frame's packages reach the far end, read as they come while the command pumps.
+    std::vector<int64_t> arrivals;
+    QSocketNotifier line(pty.master(), QSocketNotifier::Read);
+    QObject::connect(&line, &QSocketNotifier::activated, [&] {
+        char bytes[4096];
+        if (::read(pty.master(), bytes, sizeof bytes) > 0)
+            arrivals.push_back(Platform::MillisecondClock());
+    });
     auto timer = New<Tickard::Timer>();
     EXPECT_EQ(errorNumberOf([&] { printer->Command("PRINT 1"); }), 119);
     EXPECT_GE(timer->Elapsed(), 1000);
-    EXPECT_LT(timer->Elapsed(), 1500) << "no pause between the packages and a limit of 1000 ms";
+    EXPECT_LT(timer->Elapsed(), 2000) << "the serial limit of 1000 ms, not the network's 2000";
+    ASSERT_FALSE(arrivals.empty());
+    EXPECT_LT(arrivals.back() - arrivals.front(), 500) << "no pause of 500 ms between the packages";
     Global::TeardownPrinterObj(printer);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Gaugely/Progress.h"
 #include "Tickard/Timer.h"
+#include "Tickard/TimerEvent.h"
 #include "messages/Clock.h"
 #include "messages/MessagePump.h"
 
@@ -181,17 +182,22 @@ TEST(ProgressTest, NotifiesOnlyWhilePumpingAtMostOncePerIntervalAndOnceMoreOnSto
     EXPECT_EQ(times.size(), 1u);
     times.clear();
 
+    // A timer of the same interval, started first, counts the ticks the pump
+    // delivers: a loaded machine delivers fewer, late, but the progress never
+    // gets a tick this one has not had.
+    auto ticks = New<Tickard::TimerEvent>();
+    size_t ticked = 0;
+    auto onTick = ticks->Timer.connect([&] { ++ticked; });
+    ticks->setInterval(100);
+    ticks->setEnabled(true);
     progress->setNotificationInterval(100);
     progress->setStart(true);
     Platform::SleepWithoutEvents(250);
     EXPECT_TRUE(times.empty()); // neither starting nor time without pumping notifies
     pumpFor(650);
-    ASSERT_GE(times.size(), 2u);
-    EXPECT_LE(times.size(), 7u);
-    // Ticks keep their schedule, so one delivered late under load is followed
-    // by a shorter gap; never by two in one tick.
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 50);
+    ticks->setEnabled(false);
+    EXPECT_FALSE(times.empty());
+    EXPECT_LE(times.size(), ticked) << "once a tick of its interval at most";
     EXPECT_GE(progress->ElapsedTime(), 650);
 
     // A new interval waits for the next start.

@@ -77,9 +77,11 @@ TEST(Faults, ReplyBytes) {
         SCOPED_TRACE(c.fault);
         Started s(c.fault);
         s.client.send(SimClient::frame(1, Hello));
-        EXPECT_EQ(s.client.readFor(300), c.first);
+        EXPECT_EQ(s.client.readBytes(c.first.size()), c.first);
+        // What the first hello brought beyond its own would lead the second's.
         s.client.send(SimClient::frame(2, Hello));
-        EXPECT_EQ(s.client.readFor(300), c.second);
+        EXPECT_EQ(s.client.readBytes(c.second.size()), c.second);
+        EXPECT_EQ(s.client.readFor(100), "");
     }
 }
 
@@ -91,14 +93,19 @@ TEST(Faults, DelayedReplyOnceThenOnTime) {
     EXPECT_GE(timer.elapsed(), 650);
     timer.restart();
     EXPECT_EQ(s.client.command(2, Hello), cleanReply(2, false));
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 700) << "not delayed again";
 }
 
 TEST(Faults, SplitReplyComesInTwoPieces) {
     Started s("split-reply@5");
+    QElapsedTimer timer;
+    timer.start();
     s.client.send(SimClient::frame(1, Hello));
-    EXPECT_EQ(s.client.readFor(150), cleanReply(1, true).left(5));
+    EXPECT_EQ(s.client.readBytes(5), cleanReply(1, true).left(5));
+    // The first piece comes before the pause between them (300 ms) has passed, the second after.
+    EXPECT_LT(timer.elapsed(), 300);
     EXPECT_EQ(s.client.readUntil(Eot), cleanReply(1, true).mid(5));
+    EXPECT_GE(timer.elapsed(), 300);
 }
 
 TEST(Faults, RepliesThatNeverEnd) {
@@ -114,7 +121,8 @@ TEST(Faults, RepliesThatNeverEnd) {
         SCOPED_TRACE(c.fault);
         Started s(c.fault);
         s.client.send(SimClient::frame(1, Hello));
-        EXPECT_EQ(s.client.readFor(400), c.first);
+        EXPECT_EQ(s.client.readBytes(c.first.size()), c.first);
+        EXPECT_EQ(s.client.readFor(400), "");
         EXPECT_EQ(s.client.command(2, Hello), cleanReply(2, false));
     }
 }

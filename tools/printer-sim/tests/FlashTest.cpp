@@ -68,15 +68,18 @@ TEST(Flash, FlakefFailsWhenAskedThenRecovers) {
 TEST(Flash, SlowFlakefShowsTheHeadOfItsReplyAtOnce) {
     Started s(version("8.10"), {*Fault::parse(QStringLiteral("slow-flakef@700:once"))});
     ASSERT_TRUE(s.printer.putFile("tmp:KERNEL.BIN", "kernel"));
-    s.client.send(SimClient::frame(1, "RUN\"flakef tmp:KERNEL.BIN\r"));
-    EXPECT_EQ(s.client.readFor(300), "\x01"
-                                     "CMD01\x02");
-    EXPECT_TRUE(s.client.readUntil("\x04").startsWith("flakef: tmp:KERNEL.BIN stored\r\n\x03"));
-    // Once: the next one answers at once.
     QElapsedTimer timer;
     timer.start();
+    s.client.send(SimClient::frame(1, "RUN\"flakef tmp:KERNEL.BIN\r"));
+    EXPECT_EQ(s.client.readUntil("\x02"), "\x01"
+                                          "CMD01\x02");
+    EXPECT_LT(timer.elapsed(), 700) << "the head comes before the flash's 700 ms";
+    EXPECT_TRUE(s.client.readUntil("\x04").startsWith("flakef: tmp:KERNEL.BIN stored\r\n\x03"));
+    EXPECT_GE(timer.elapsed(), 700);
+    // Once: the next one answers without the flash's time.
+    timer.restart();
     EXPECT_EQ(s.text("RUN\"flakef tmp:KERNEL.BIN\r"), "flakef: tmp:KERNEL.BIN stored\r\n");
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 700);
 }
 
 TEST(Flash, DisplayHistoryKeepsEveryTextInOrder) {

@@ -1,6 +1,7 @@
 #include "SimClient.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 namespace PrinterSim::Testing {
 
@@ -14,19 +15,30 @@ void SimClient::send(const QByteArray& bytes) {
     socket_.waitForBytesWritten(3000);
 }
 
-QByteArray SimClient::readUntil(const QByteArray& marker, int timeoutMs) {
+void SimClient::fillUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (!buffer_.contains(marker) && timer.elapsed() < timeoutMs) {
+    while (!done() && timer.elapsed() < timeoutMs) {
         if (socket_.bytesAvailable() == 0 &&
             !socket_.waitForReadyRead(static_cast<int>(timeoutMs - timer.elapsed())))
             break;
         buffer_ += socket_.readAll();
     }
+}
+
+QByteArray SimClient::readUntil(const QByteArray& marker, int timeoutMs) {
+    fillUntil([&] { return buffer_.contains(marker); }, timeoutMs);
     const qsizetype at = buffer_.indexOf(marker);
     const qsizetype end = at < 0 ? buffer_.size() : at + marker.size();
     const QByteArray taken = buffer_.left(end);
     buffer_.remove(0, end);
+    return taken;
+}
+
+QByteArray SimClient::readBytes(qsizetype count, int timeoutMs) {
+    fillUntil([&] { return buffer_.size() >= count; }, timeoutMs);
+    const QByteArray taken = buffer_.left(count);
+    buffer_.remove(0, taken.size());
     return taken;
 }
 

@@ -4,6 +4,7 @@
 // thread of its own).
 #include <QByteArray>
 #include <QTcpSocket>
+#include <functional>
 
 namespace PrinterSim::Testing {
 
@@ -14,7 +15,10 @@ public:
     // Everything received until `marker` has arrived (inclusive), or what came
     // within timeoutMs when it does not.
     QByteArray readUntil(const QByteArray& marker, int timeoutMs = 3000);
-    // Everything that arrives within ms.
+    // The next `count` bytes, or what came within timeoutMs when fewer did.
+    QByteArray readBytes(qsizetype count, int timeoutMs = 3000);
+    // Everything that arrives within ms: for what must not come, since a
+    // loaded machine may deliver what does come later than any such window.
     QByteArray readFor(int ms);
     // True when the printer closes the link within timeoutMs.
     bool waitClosed(int timeoutMs);
@@ -32,6 +36,9 @@ public:
     static QList<QByteArray> trailer(const QByteArray& reply);
 
 private:
+    // Reads into the buffer until done() holds or timeoutMs passed.
+    void fillUntil(const std::function<bool()>& done, int timeoutMs);
+
     QTcpSocket socket_;
     QByteArray buffer_;
 };

@@ -111,7 +111,7 @@ TEST(RawTransfer, DownloadBetweenTheMarkers) {
     ASSERT_TRUE(s.printer.putFile("c:data.bin", data));
     s.client.send("\rPRINTCHR$(1)+CHR$(2)+\"<@BEGIN>\"+CHR$(3)+CHR$(4);:RUN\"cat -B c:data.bin\":PRINT "
                   "CHR$(1)+CHR$(2)+\"<@END>\"+CHR$(3)+CHR$(4);\r");
-    EXPECT_EQ(s.client.readFor(500), BeginMarker + data + EndMarker);
+    EXPECT_EQ(s.client.readUntil(EndMarker), BeginMarker + data + EndMarker);
     s.client.send("\rRUN\"cat -B c:none.bin\r");
     EXPECT_EQ(s.client.readUntil("\r\n"), "cat: c:none.bin: File not found\r\n");
 }
