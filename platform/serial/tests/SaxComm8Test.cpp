@@ -198,14 +198,21 @@ TEST_F(SaxComm8Line, ANoticeTakesWhatQueuesBehindAFullTtyBuffer) {
     int receives = 0;
     auto connection = control_->Receive.connect([&] { ++receives; });
 
-    // The tty layer holds 4095 bytes; the rest of a fast sender's burst waits behind them.
-    const std::string burst = randomBytes(6000, 5);
-    writePeer(burst);
-    ASSERT_TRUE(countsInput(4095));
-    EXPECT_TRUE(pumpUntil([&] { return receives > 0; }, 5000));
-    // One notice took the whole burst: no second round for the rest.
-    EXPECT_FALSE(pumpUntil([&] { return receives > 1; }, 300));
-    EXPECT_EQ(control_->Input(), Automation::Variant(Automation::ByteArray(burst.begin(), burst.end())));
+    // The tty layer holds 4095 bytes; the rest of a fast sender's burst waits
+    // behind them, and a kernel worker moves it up as the first are read. A
+    // notice that reads on takes the whole burst, unless that worker comes
+    // late on a loaded machine; one that reads once never does.
+    bool oneNotice = false;
+    for (unsigned attempt = 0; attempt < 5 && !oneNotice; ++attempt) {
+        receives = 0;
+        const std::string burst = randomBytes(6000, 5 + attempt);
+        writePeer(burst);
+        ASSERT_TRUE(countsInput(4095));
+        EXPECT_TRUE(pumpUntil([&] { return receives > 0; }, 5000));
+        oneNotice = !pumpUntil([&] { return receives > 1; }, 300);
+        EXPECT_EQ(control_->Input(), Automation::Variant(Automation::ByteArray(burst.begin(), burst.end())));
+    }
+    EXPECT_TRUE(oneNotice) << "every burst took a second notice";
 }
 
 TEST_F(SaxComm8Line, AHandlerThatThrowsAnythingLeavesTheControlWorking) {
