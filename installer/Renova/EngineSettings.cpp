@@ -1,7 +1,7 @@
 #include "Renova/EngineSettings.h"
 
 #include "Renova/RegAccess.h"
-#include "automation/Error.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 
 namespace Renova {

@@ -5,7 +5,7 @@
 #include "Renova/EngineSettings.h"
 #include "Renova/PrinterUpdater.h"
 #include "Tethra/IPort.h"
-#include "automation/Error.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "http/HttpPost.h"
 

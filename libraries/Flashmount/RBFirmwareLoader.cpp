@@ -4,6 +4,7 @@
 #include "Gaugely/IProgressCallBack.h"
 #include "automation/Error.h"
 #include "automation/Event.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"

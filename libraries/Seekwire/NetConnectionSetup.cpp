@@ -7,7 +7,7 @@
 #include "Tethra/Enums.h"
 #include "Tethra/Global.h"
 #include "Tickard/Timer.h"
-#include "automation/Error.h"
+#include "automation/IgnoreError.h"
 #include "automation/InterfaceTable.h"
 #include "automation/Runtime.h"
 

@@ -8,7 +8,7 @@
 #include "Tethra/Enums.h"
 #include "Tethra/modGlobal.h"
 #include "Tickard/Timer.h"
-#include "automation/Error.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "automation/Error.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "messages/MessagePump.h"
 #include "serial/SerialEnums.h"

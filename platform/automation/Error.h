@@ -5,7 +5,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace Platform::Automation {
 
@@ -54,16 +53,6 @@ std::string runtimeErrorText(int32_t number);
 
 // Raises a caught error again with ">" and the own source appended to its source.
 [[noreturn]] void reraise(const Error& error, std::string_view ownSource);
-
-// Runs a step whose failure the caller may pass over (a clean-up after an
-// error already on its way, a setting that keeps its default): an Error it
-// raises is dropped. Anything else is a fault and goes on to the caller.
-template <class Step> void ignoreError(Step&& step) {
-    try {
-        std::forward<Step>(step)();
-    } catch (const Error&) {
-    }
-}
 
 } // namespace Platform::Automation
 

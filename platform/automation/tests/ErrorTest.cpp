@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorNumber.h"
+#include "automation/IgnoreError.h"
 
 using namespace Automation;
 
