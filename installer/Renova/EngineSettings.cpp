@@ -1,6 +1,7 @@
 #include "Renova/EngineSettings.h"
 
 #include "Renova/RegAccess.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 
 namespace Renova {
@@ -55,15 +56,15 @@ void WriteTimeout(int32_t index, int32_t value) {
 TransferTimeouts ReadTransferTimeouts(const std::function<int32_t()>& transferDefault,
                                       const std::function<int32_t()>& restoreDefault) {
     TransferTimeouts timeouts;
-    IgnoringErrors([&] { timeouts.transfer = ReadTimeoutValue(TS_FileTransferTimeOut); });
-    IgnoringErrors([&] { timeouts.restore = ReadTimeoutValue(TS_FileTransferRestoreTimeOut); });
+    Automation::ignoreError([&] { timeouts.transfer = ReadTimeoutValue(TS_FileTransferTimeOut); });
+    Automation::ignoreError([&] { timeouts.restore = ReadTimeoutValue(TS_FileTransferRestoreTimeOut); });
     if (timeouts.transfer == 0) {
-        IgnoringErrors([&] { timeouts.transfer = transferDefault(); });
-        IgnoringErrors([&] { WriteTimeout(TS_FileTransferTimeOut, timeouts.transfer); });
+        Automation::ignoreError([&] { timeouts.transfer = transferDefault(); });
+        Automation::ignoreError([&] { WriteTimeout(TS_FileTransferTimeOut, timeouts.transfer); });
     }
     if (timeouts.restore == 0) {
-        IgnoringErrors([&] { timeouts.restore = restoreDefault(); });
-        IgnoringErrors([&] { WriteTimeout(TS_FileTransferRestoreTimeOut, timeouts.restore); });
+        Automation::ignoreError([&] { timeouts.restore = restoreDefault(); });
+        Automation::ignoreError([&] { WriteTimeout(TS_FileTransferRestoreTimeOut, timeouts.restore); });
     }
     return timeouts;
 }

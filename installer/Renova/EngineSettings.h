@@ -5,8 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "automation/Error.h"
-
 namespace Renova {
 
 enum enumTimeoutSetting : int32_t {
@@ -23,15 +21,6 @@ std::string ReadTimeout(int32_t index);
 // The stored value as a number; 0 when ReadTimeout gives none.
 int32_t ReadTimeoutValue(int32_t index);
 void WriteTimeout(int32_t index, int32_t value);
-
-// One statement with its errors ignored: what it would have set stays as it
-// was, and the statements after it still run.
-template <class F> void IgnoringErrors(F&& statement) {
-    try {
-        statement();
-    } catch (const Automation::Error&) {
-    }
-}
 
 struct TransferTimeouts {
     int32_t transfer = 0;

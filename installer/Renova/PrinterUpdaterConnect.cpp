@@ -5,6 +5,7 @@
 #include "Renova/EngineSettings.h"
 #include "Renova/PrinterUpdater.h"
 #include "Tethra/IPort.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "http/HttpPost.h"
 
@@ -71,7 +72,7 @@ void PrinterUpdater::SendHttpBreak(const std::string& text) {
 
 bool PrinterUpdater::HelloAnswered(int32_t waitMs) {
     // A line the log cannot take is no failed attempt: the hello still goes.
-    IgnoringErrors([&] {
+    Automation::ignoreError([&] {
         log("Wait on response for maximum " + std::to_string(Automation::toLong(waitMs / 1000.0)) +
             " second(s)");
     });
@@ -97,10 +98,10 @@ bool PrinterUpdater::NetworkConnect() {
         setAction(AI_Connecting);
         report(0);
         int32_t waitMs = 0;
-        IgnoringErrors([&] { waitMs = ReadTimeoutValue(TS_TimeOut); });
+        Automation::ignoreError([&] { waitMs = ReadTimeoutValue(TS_TimeOut); });
         if (waitMs == 0) {
             waitMs = DefaultHelloWaitMs;
-            IgnoringErrors([&] { WriteTimeout(TS_TimeOut, DefaultHelloWaitMs); });
+            Automation::ignoreError([&] { WriteTimeout(TS_TimeOut, DefaultHelloWaitMs); });
         }
         // The probe reports as the hello's wait does: an abort during it ends it.
         bool answered = printer_->IsImmediateMode(NewResponseWait());

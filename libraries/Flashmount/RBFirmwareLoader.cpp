@@ -4,6 +4,7 @@
 #include "Gaugely/IProgressCallBack.h"
 #include "automation/Error.h"
 #include "automation/Event.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"
@@ -81,15 +82,6 @@ public:
 private:
     Ref<Gaugely::Progress> outer_;
 };
-
-// Runs one clean-up step of a failed upgrade; its own failure is dropped so
-// that the first error is the one reported.
-template <class F> void bestEffort(F step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -275,10 +267,15 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
             connection->setPortOpen(false);
         }
     } catch (...) {
+        // Whatever ends the flash, the printer gets its settings back and the
+        // caller one error of the loader; a fault other than an Error reads
+        // as error 5 with its text.
         auto holder = Automation::New<Platform::ErrorInfoHolder>();
         holder->Capture();
+        // A clean-up step's own error is dropped, so that the first error is
+        // the one reported.
         if (Progress)
-            bestEffort([&] {
+            Automation::ignoreError([&] {
                 Progress->setStart(false);
                 // Every notification adds the increment; zero must read zero.
                 Progress->setAutoIncValue(0);
@@ -286,7 +283,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
             });
         restoreSettings(uploadBegun && bufferReleased);
         if (opened)
-            bestEffort([&] { connection->setPortOpen(false); });
+            Automation::ignoreError([&] { connection->setPortOpen(false); });
         Automation::reraise(Automation::Error(holder->Number(), holder->Source(), holder->Description()),
                             kFlashSource);
     }
@@ -296,13 +293,13 @@ void RBFirmwareLoader::restoreSettings(bool removeKernel) {
     if (!printer_ || !printer_->Connection())
         return;
     if (receiveBufferRaised_)
-        bestEffort([&] { restoreReceiveBuffer(); });
+        Automation::ignoreError([&] { restoreReceiveBuffer(); });
     // The kernel file fills the room the shrunk image buffer gave tmp:; it
     // goes first, as after a flash that worked, or the media size comes back
     // with tmp: full.
     if (removeKernel)
-        bestEffort([&] { printer_->KillFile(kKernelFile); });
-    bestEffort([&] { RestoreImageBufferMemory(); });
+        Automation::ignoreError([&] { printer_->KillFile(kKernelFile); });
+    Automation::ignoreError([&] { RestoreImageBufferMemory(); });
 }
 
 void RBFirmwareLoader::ClearPrinterTmp() {

@@ -7,11 +7,11 @@
 
 #include "Scoutel/KernelHeaderLayout.h"
 #include "Scoutel/RBFirmwareFile.h"
-#include "Scoutel/frmFirmwareSelect.h"
 #include "automation/Error.h"
 #include "automation/Runtime.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
+#include "ui/FormHooks.h"
 
 namespace Scoutel {
 
@@ -145,31 +145,10 @@ Automation::Ref<Firmwares> FirmwareFinder::GetFirmwares(const std::string& sDir,
 
 Automation::Ref<Firmware> FirmwareFinder::ShowFirmwareDialog(const std::string& sInitDir, int32_t lHwnd) {
     try {
-        frmFirmwareSelect form;
-        form.setShowRecent(false);
-        form.setShowNew(true);
-        form.setShowSplash(false);
-        auto dialog = Automation::New<CommonDialog>();
-        form.setcD(dialog);
-        dialog->setInitDir(sInitDir);
-        dialog->setFilter("Rubric Firmware (*.bin)|*.bin|All Files (*.*)|*.*");
-        dialog->setFilterIndex(1);
-        dialog->setFlags(6144); // the path and the file must exist
-        dialog->setDefaultExt(".bin");
-        dialog->setHookDialog(true);
-        dialog->setDialogTitle("Select Firmware File");
-        dialog->sethwnd(lHwnd);
-        form.Load();
-        dialog->ShowOpen();
-        const std::string path = form.Filename();
-        const std::string name = form.KernelName();
-        const bool cancelled = form.Cancelled();
-        form.setcD(nullptr);
-        form.Unload();
-        Platform::DoEvents();
-        if (cancelled)
+        auto choice = Platform::Ui::ChooseFirmware({sInitDir, lHwnd});
+        if (!choice)
             return nullptr;
-        return Automation::New<Firmware>(Firmware::Token{}, std::string(), path, name);
+        return Automation::New<Firmware>(Firmware::Token{}, std::string(), choice->path, choice->kernelName);
     } catch (const Automation::Error&) {
         return nullptr;
     }

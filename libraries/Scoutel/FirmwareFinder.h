@@ -34,7 +34,9 @@ public:
     // Lets the user choose a firmware file in the firmware selection dialog,
     // starting in sInitDir, owned by the window lHwnd (0: none). The chosen
     // file with its cleaned title and an empty Key; Nothing when the user
-    // cancels or a step of the dialog fails.
+    // cancels or a step of the dialog fails. The dialog is reached through
+    // the forms seam; a program that does not link ScoutelDialogs has none
+    // and gets Nothing.
     Automation::Ref<Firmware> ShowFirmwareDialog(const std::string& sInitDir, int32_t lHwnd);
 
     // Whether the file starts with a kernel header of kind "KERN".

@@ -19,6 +19,7 @@
 
 #include "automation/Error.h"
 #include "automation/Runtime.h"
+#include "messages/MessagePump.h"
 #include "ui/Text.h"
 
 namespace Scoutel {
@@ -437,6 +438,33 @@ void frmFirmwareSelect::closeDialog() {
         fileDialog_->reject();
     else
         reject();
+}
+
+std::optional<Platform::Ui::FirmwareChoice> ChooseFirmwareFile(const Platform::Ui::FirmwareRequest& request) {
+    frmFirmwareSelect form;
+    form.setShowRecent(false);
+    form.setShowNew(true);
+    form.setShowSplash(false);
+    auto dialog = Automation::New<CommonDialog>();
+    form.setcD(dialog);
+    dialog->setInitDir(request.startFolder);
+    dialog->setFilter("Rubric Firmware (*.bin)|*.bin|All Files (*.*)|*.*");
+    dialog->setFilterIndex(1);
+    dialog->setFlags(6144); // the path and the file must exist
+    dialog->setDefaultExt(".bin");
+    dialog->setHookDialog(true);
+    dialog->setDialogTitle("Select Firmware File");
+    dialog->sethwnd(request.owner);
+    form.Load();
+    dialog->ShowOpen();
+    Platform::Ui::FirmwareChoice choice{form.Filename(), form.KernelName()};
+    const bool cancelled = form.Cancelled();
+    form.setcD(nullptr);
+    form.Unload();
+    Platform::DoEvents();
+    if (cancelled)
+        return std::nullopt;
+    return choice;
 }
 
 } // namespace Scoutel

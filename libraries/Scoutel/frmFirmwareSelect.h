@@ -5,6 +5,7 @@
 // dialog itself, "Recent" lists the files handed in. The choice comes back
 // through Cancelled, Filename and KernelName.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Scoutel/FirmwareFinder.h"
 #include "automation/Event.h"
 #include "automation/Variant.h"
+#include "ui/FormHooks.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -125,5 +127,10 @@ private:
     std::vector<NewEntry> newEntries_;
     std::vector<RecentEntry> recentEntries_;
 };
+
+// The firmware selection dialog as FirmwareFinder::ShowFirmwareDialog shows
+// it through the forms seam: "New" and "Existing" around the hooked open
+// dialog of a CommonDialog. Its errors go to the caller.
+std::optional<Platform::Ui::FirmwareChoice> ChooseFirmwareFile(const Platform::Ui::FirmwareRequest& request);
 
 } // namespace Scoutel

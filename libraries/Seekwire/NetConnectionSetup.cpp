@@ -7,6 +7,7 @@
 #include "Tethra/Enums.h"
 #include "Tethra/Global.h"
 #include "Tickard/Timer.h"
+#include "automation/IgnoreError.h"
 #include "automation/InterfaceTable.h"
 #include "automation/Runtime.h"
 
@@ -14,18 +15,6 @@ namespace Seekwire {
 
 using Automation::Ref;
 using Automation::Variant;
-
-namespace {
-
-// Steps that go on after a failure of the one before.
-template <class Step> void tryStep(Step step) {
-    try {
-        step();
-    } catch (const Automation::Error&) {
-    }
-}
-
-} // namespace
 
 const Automation::InterfaceTable* NetConnectionSetup::interfaceTable(std::string_view interfaceName) const {
     using N = NetConnectionSetup;
@@ -63,15 +52,16 @@ void NetConnectionSetup::setSysStatus(const std::string& value) {
 void NetConnectionSetup::CheckImmediadtemode(const std::string& Community) {
     Ref<Beaconet::HBFind> finder;
     Variant value;
-    tryStep([&] {
+    Automation::ignoreError([&] {
         finder = Automation::New<Beaconet::HBFind>();
         finder->setCommunity(Community);
     });
-    tryStep(
+    Automation::ignoreError(
         [&] { value = finder->GetValue(ipAddress_, Beaconet::OI_bcpRubCommStdIOSetting, ValueTimeoutMs); });
-    tryStep([&] { stdio_ = value.toLong(); });
-    tryStep([&] { value = finder->GetValue(ipAddress_, Beaconet::OI_bcpSysStatus, ValueTimeoutMs); });
-    tryStep([&] { setSysStatus(value.toString()); });
+    Automation::ignoreError([&] { stdio_ = value.toLong(); });
+    Automation::ignoreError(
+        [&] { value = finder->GetValue(ipAddress_, Beaconet::OI_bcpSysStatus, ValueTimeoutMs); });
+    Automation::ignoreError([&] { setSysStatus(value.toString()); });
     finder.reset();
     // The printer's standard channel must be the network one (net1: is 5;
     // 0 and 100 are reported too) for it to hear a hello over TCP.
@@ -116,14 +106,14 @@ Ref<Brindle::FifoBuf> NetConnectionSetup::tcpCommand(const std::string& commandT
     } catch (const Automation::Error&) {
     }
     if (wrapper) {
-        tryStep([&] { wrapper->setConnected(false); });
-        tryStep([&] { wrapper->ClientRemove(keep.as<Tethra::INetCommClient>()); });
+        Automation::ignoreError([&] { wrapper->setConnected(false); });
+        Automation::ignoreError([&] { wrapper->ClientRemove(keep.as<Tethra::INetCommClient>()); });
     }
     netComm_.reset();
     received_.reset();
     wrapper.reset();
     if (connection)
-        tryStep([&] { Tethra::Global::TeardownConnectionObj(connection); });
+        Automation::ignoreError([&] { Tethra::Global::TeardownConnectionObj(connection); });
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "Tethra/Enums.h"
 #include "Tethra/modGlobal.h"
 #include "Tickard/Timer.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
@@ -21,14 +22,6 @@ using Platform::ErrorTextProvider;
 namespace {
 
 using TextList = Automation::Collection<std::string>;
-
-// Steps of a clean-up that go on after a failure of the one before.
-template <class Step> void tryStep(Step step) {
-    try {
-        step();
-    } catch (const Automation::Error&) {
-    }
-}
 
 // The fields of the text, each keyed by itself; with pairs, the second of
 // each two keyed by the first.
@@ -166,12 +159,12 @@ void SerialAutoConnect::finish(Run& run, const std::string& settings, bool resto
 
 void SerialAutoConnect::fail(Run& run) {
     running_ = false;
-    tryStep([&] { closeProgress(run); });
-    tryStep([&] {
+    Automation::ignoreError([&] { closeProgress(run); });
+    Automation::ignoreError([&] {
         if (wrapper_ && wrapper_->PortOpen())
             wrapper_->setPortOpen(false);
     });
-    tryStep([&] {
+    Automation::ignoreError([&] {
         if (run.attached && wrapper_)
             wrapper_->ClientRemove(self<Tethra::ISerCommClient>());
     });
@@ -402,7 +395,7 @@ void SerialAutoConnect::ScanCommPort(const Ref<SerialConnectionSetup>& SerialCon
         const bool ok = Scan(ProgressCallback);
         fill(*SerialConnectionSetupObj, ok);
     } catch (const Automation::Error&) {
-        tryStep(restore);
+        Automation::ignoreError(restore);
         throw;
     }
     restore();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "messages/MessagePump.h"
 #include "serial/SerialEnums.h"
@@ -15,14 +16,6 @@ namespace {
 
 constexpr int32_t PumpMs = 10;
 
-// Configuration steps whose failure is ignored: the next one runs.
-template <class Step> void tryStep(Step step) {
-    try {
-        step();
-    } catch (const Automation::Error&) {
-    }
-}
-
 } // namespace
 
 SerCommWrapper::SerCommWrapper() {
@@ -32,23 +25,23 @@ SerCommWrapper::SerCommWrapper() {
 void SerCommWrapper::createComm() {
     control_ = Automation::New<SaxComm8>();
     SaxComm8& c = *control_;
-    tryStep([&] { c.setRThreshold(1); });
-    tryStep([&] { c.setOutBufferSize(16384); });
-    tryStep([&] { c.setInBufferSize(16384); });
-    tryStep([&] { c.setDTREnable(true); });
-    tryStep([&] { c.setRTSEnable(true); });
-    tryStep([&] { c.setInputLen(0); });
-    tryStep([&] { c.setNullDiscard(false); });
-    tryStep([&] { c.setXferEscapeControl(false); });
-    tryStep([&] { c.setXferTimeout(0); });
-    tryStep([&] { c.setXferCRC32(true); });
-    tryStep([&] { c.setXferKeepPartial(false); });
-    tryStep([&] { c.setXferBlockSize(0); });
-    tryStep([&] { c.setXferWindow(0); });
-    tryStep([&] { c.setInputMode(1); });
-    tryStep([&] { c.setCommPort("Com1"); });
-    tryStep([&] { c.setSettings("115200,n,8,1"); });
-    tryStep([&] { c.setHandshaking(Platform::Serial::HandShake_Hardware); });
+    Automation::ignoreError([&] { c.setRThreshold(1); });
+    Automation::ignoreError([&] { c.setOutBufferSize(16384); });
+    Automation::ignoreError([&] { c.setInBufferSize(16384); });
+    Automation::ignoreError([&] { c.setDTREnable(true); });
+    Automation::ignoreError([&] { c.setRTSEnable(true); });
+    Automation::ignoreError([&] { c.setInputLen(0); });
+    Automation::ignoreError([&] { c.setNullDiscard(false); });
+    Automation::ignoreError([&] { c.setXferEscapeControl(false); });
+    Automation::ignoreError([&] { c.setXferTimeout(0); });
+    Automation::ignoreError([&] { c.setXferCRC32(true); });
+    Automation::ignoreError([&] { c.setXferKeepPartial(false); });
+    Automation::ignoreError([&] { c.setXferBlockSize(0); });
+    Automation::ignoreError([&] { c.setXferWindow(0); });
+    Automation::ignoreError([&] { c.setInputMode(1); });
+    Automation::ignoreError([&] { c.setCommPort("Com1"); });
+    Automation::ignoreError([&] { c.setSettings("115200,n,8,1"); });
+    Automation::ignoreError([&] { c.setHandshaking(Platform::Serial::HandShake_Hardware); });
 
     const std::pair<Automation::Event<>*, void (ISerCommClient::*)()> routes[] = {
         {&c.Receive, &ISerCommClient::Receive},
@@ -71,11 +64,11 @@ SerCommWrapper::~SerCommWrapper() {
     clients_.clear();
     events_.clear();
     // Closing and Shutdown end a running transfer at once, so nothing is left to wait for.
-    tryStep([&] {
+    Automation::ignoreError([&] {
         if (control_->PortOpen())
             control_->setPortOpen(false);
     });
-    tryStep([&] { control_->setShutdown(true); });
+    Automation::ignoreError([&] { control_->setShutdown(true); });
 }
 
 void SerCommWrapper::forward(void (ISerCommClient::*callback)()) {

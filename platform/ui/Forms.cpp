@@ -1,7 +1,6 @@
 #include "ui/Forms.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <QDialog>
 #include <QFileDialog>
@@ -11,22 +10,9 @@
 
 namespace Platform::Ui {
 
-namespace {
-
-FormHooks& currentHooks() {
-    static FormHooks hooks;
-    return hooks;
-}
-
-} // namespace
-
-FormHooks setFormHooks(FormHooks hooks) {
-    return std::exchange(currentHooks(), std::move(hooks));
-}
-
 std::string ChooseFolder(const FolderRequest& request) {
     // A copy, so that a robot may replace the hooks while it answers.
-    auto hook = currentHooks().chooseFolder;
+    auto hook = formHooks().chooseFolder;
     if (hook)
         return hook(request);
     return fromQString(QFileDialog::getExistingDirectory(
@@ -44,7 +30,7 @@ void keepWrappedTextWhole(QWidget& form, int minimumWidth) {
 }
 
 int ShowModal(QDialog& form) {
-    auto hook = currentHooks().showModal;
+    auto hook = formHooks().showModal;
     if (hook)
         return hook(form);
     return form.exec();

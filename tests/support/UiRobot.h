@@ -25,7 +25,9 @@ public:
             boxAnswers.pop_front();
             return answer;
         });
-        Platform::Ui::FormHooks hooks;
+        // The firmware chooser stays the one installed: its dialog comes
+        // through showModal, where the robot operates it.
+        Platform::Ui::FormHooks hooks = Platform::Ui::formHooks();
         hooks.chooseFolder = [this](const Platform::Ui::FolderRequest& request) {
             folderRequests.push_back(request);
             if (folderAnswers.empty())

@@ -353,6 +353,21 @@ TEST_F(CommonDialogTest, ColourFontAndPrinter) {
     EXPECT_EQ(dialog_->Copies(), 3);
 }
 
+// The dialogs other than the file dialogs tell the hook of their start and
+// their end only, each once, around the time the user has them.
+TEST_F(CommonDialogTest, HookedColourDialogTellsItsStartAndItsEnd) {
+    dialog_->setHookDialog(true);
+    std::vector<std::string> events;
+    auto opened = dialog_->Events.InitDialog.connect([&](int32_t) { events.push_back("InitDialog"); });
+    auto closed = dialog_->Events.DialogClose.connect([&] { events.push_back("DialogClose"); });
+    robot_.onForm = [&](QDialog& form) {
+        events.push_back("shown");
+        form.accept();
+    };
+    dialog_->ShowColor();
+    EXPECT_EQ(events, (std::vector<std::string>{"InitDialog", "shown", "DialogClose"}));
+}
+
 TEST_F(CommonDialogTest, PrintDialogOKReturnsRangeCopiesCollateAndFileOutput) {
     const std::string output = folder_ / "out.pdf";
     robot_.onForm = [&](QDialog& form) {

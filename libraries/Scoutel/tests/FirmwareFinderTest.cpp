@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ErrorNumber.h"
 #include "KernelHeader.h"
 #include "TempFolder.h"
+#include "ui/FormHooks.h"
 
 using namespace Scoutel;
 using Automation::Ref;
@@ -284,4 +286,35 @@ TEST_F(FirmwareFinderTest, LargeFilesAreLookedAtInBoundedMemoryWithTheWindowAliv
     EXPECT_EQ(pumpedBy, (std::vector<bool>{true, true, true}));
     for (int64_t growth : growthAt)
         EXPECT_LT(growth, limitKb);
+}
+
+// This program does not link the dialogs: the dialog is whatever the forms
+// seam holds.
+TEST_F(FirmwareFinderTest, FirmwareDialogIsTheOneBehindTheFormsSeam) {
+    EXPECT_FALSE(Platform::Ui::formHooks().chooseFirmware);
+    EXPECT_EQ(errorNumberOf([] { Platform::Ui::ChooseFirmware({}); }), 5);
+    EXPECT_FALSE(finder_->ShowFirmwareDialog(folder_.path().string(), 0));
+
+    std::vector<std::string> asked;
+    std::optional<Platform::Ui::FirmwareChoice> answer =
+        Platform::Ui::FirmwareChoice{folder_ / "FW.BIN", "Rubric 8.20"};
+    Platform::Ui::FormHooks hooks;
+    hooks.chooseFirmware = [&](const Platform::Ui::FirmwareRequest& request) {
+        asked.push_back(request.startFolder + "|" + std::to_string(request.owner));
+        if (answer && answer->path.empty())
+            Automation::raise(Automation::RuntimeError::FileNotFound, "test");
+        return answer;
+    };
+    const auto previous = Platform::Ui::setFormHooks(hooks);
+    auto chosen = finder_->ShowFirmwareDialog(folder_.path().string(), 0x1234);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Path(), folder_ / "FW.BIN");
+    EXPECT_EQ(chosen->FirmwareName(), "Rubric 8.20");
+    EXPECT_EQ(chosen->Key(), "");
+    answer.reset(); // cancelled
+    EXPECT_FALSE(finder_->ShowFirmwareDialog("/elsewhere", 0));
+    answer = Platform::Ui::FirmwareChoice{}; // a step of the dialog fails
+    EXPECT_FALSE(finder_->ShowFirmwareDialog("/elsewhere", 7));
+    Platform::Ui::setFormHooks(previous);
+    EXPECT_EQ(asked, (Log{folder_.path().string() + "|4660", "/elsewhere|0", "/elsewhere|7"}));
 }

@@ -1,8 +1,12 @@
 #include "automation/Error.h"
 
+#include <new>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "ErrorNumber.h"
+#include "automation/IgnoreError.h"
 
 using namespace Automation;
 
@@ -30,4 +34,17 @@ TEST(ErrorTest, ReraiseAppendsTheOwnSource) {
     });
     EXPECT_TRUE(isError(error, ObjectErrorBase + 113,
                         "ProtocolHandler:Command Method>Printer:NewProgram Method", "Aborted"));
+}
+
+TEST(ErrorTest, IgnoreErrorDropsAnErrorAndNothingElse) {
+    int ran = 0;
+    ignoreError([&] {
+        ++ran;
+        raise(RuntimeError::Overflow, "Timer:Elapsed Property Get");
+    });
+    ignoreError([&] { ++ran; });
+    EXPECT_EQ(ran, 2);
+    EXPECT_THROW(ignoreError([] { throw std::runtime_error("not an automation error"); }),
+                 std::runtime_error);
+    EXPECT_THROW(ignoreError([] { throw std::bad_alloc(); }), std::bad_alloc);
 }
