@@ -6,6 +6,7 @@
 
 #include "KestrupExe/CommandLine.h"
 #include "KestrupExe/frmWizard.h"
+#include "messages/TerminationSignals.h"
 #include "ui/MessageBoxes.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("Kestrup");
     Platform::Ui::InstallMessageBoxes();
     Kestrup::frmWizard wizard(Kestrup::JoinedArguments(argc, argv));
+    Platform::TerminationSignals endSignals([&wizard](int signal) { wizard.EndBySignal(signal); });
     wizard.show();
     return app.exec();
 }
