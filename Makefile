@@ -1,5 +1,5 @@
-# The two commands of the README; everything else goes through CMake presets.
-.PHONY: test run deps build-ci build-release clean
+# The commands of the README; everything else goes through CMake presets.
+.PHONY: test run install deps build-ci build-release clean
 
 deps:
 	scripts/install-deps
@@ -18,6 +18,11 @@ build-release: deps
 
 run: build-release
 	scripts/run-kestrup build/release
+
+# Installs Kestrup, its desktop entry and icon under PREFIX (as root for /usr/local).
+PREFIX ?= /usr/local
+install: build-release
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build

@@ -52,6 +52,8 @@ public:
                   int32_t CurrentAction, bool& Cancel);
     void UpdateFinshed(const std::string& sPrinter);
     void Error(const std::string& sPrinter, int32_t CurrentAction, int32_t Error);
+    // Asks the engine to abort the run, as the Abort button does.
+    void Abort() { cmdAbort_Click(); }
     // Whether the user asked to abort the run.
     bool AbortRequested() const { return abortRequested_; }
 

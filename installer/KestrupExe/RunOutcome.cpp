@@ -31,24 +31,31 @@ bool RunOutcome::AnyUpdated() const {
 }
 
 std::string RunOutcome::ReportText() const {
-    if (AllUpdated() && !aborted_)
+    if (AllUpdated() && abortedBy_.empty())
         return FinishedText;
-    if (printers_.size() == 1 && !aborted_)
+    if (printers_.size() == 1 && abortedBy_.empty())
         return FailedText;
+    return StoppedText() + "\n\nSee the log file for more information.";
+}
+
+std::string RunOutcome::StoppedText() const {
     std::string text;
-    // An Abort in a step that cannot be stopped (the last printer's flash) stopped nothing.
-    if (AllUpdated())
-        text = std::string(FinishedText) + "\n\n" +
-               (printers_.size() == 1
-                    ? "The printer was updated: the Abort came when its update could no longer be stopped."
-                    : "Every printer was updated: the Abort came when the last printer's update could no "
-                      "longer be stopped.");
-    else if (aborted_)
-        text = "The installation was stopped by Abort.";
-    else if (AnyUpdated())
+    if (AllUpdated()) {
+        text = FinishedText;
+        // An Abort in a step that cannot be stopped (the last printer's flash) stopped nothing.
+        if (!abortedBy_.empty())
+            text += "\n\n" + (printers_.size() == 1
+                                  ? "The printer was updated: the " + abortedBy_ +
+                                        " came when its update could no longer be stopped."
+                                  : "Every printer was updated: the " + abortedBy_ +
+                                        " came when the last printer's update could no longer be stopped.");
+    } else if (!abortedBy_.empty()) {
+        text = "The installation was stopped by " + abortedBy_ + ".";
+    } else if (AnyUpdated()) {
         text = "The Wizard is finished with the installation, but not every printer was updated.";
-    else
+    } else {
         text = "An error has occurred: no printer was updated.";
+    }
     auto section = [&](const char* heading, State state) {
         std::string lines;
         for (const auto& entry : printers_)
@@ -60,7 +67,7 @@ std::string RunOutcome::ReportText() const {
     section("Not updated:", State::Failed);
     section("Not started:", State::NotStarted);
     section("Updated:", State::Updated);
-    return text + "\n\nSee the log file for more information.";
+    return text;
 }
 
 } // namespace Kestrup

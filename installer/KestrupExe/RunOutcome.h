@@ -3,6 +3,7 @@
 // says of it.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrup {
@@ -17,8 +18,9 @@ public:
     void setUpdated(size_t printer);
     // error: the text the failure's box showed.
     void setFailed(size_t printer, const std::string& error);
-    // The user clicked Abort during the run.
-    void setAborted() { aborted_ = true; }
+    // The run was ended early: by the user's Abort, or by what `by` names
+    // (a signal).
+    void setAborted(std::string by = "Abort") { abortedBy_ = std::move(by); }
 
     bool AllUpdated() const;
     bool AnyUpdated() const;
@@ -27,6 +29,9 @@ public:
     // the failure text where the only printer failed; otherwise what became
     // of each printer, and where the log tells more.
     std::string ReportText() const;
+    // What an ended run stopped, printer by printer, without the pointer to
+    // the log: the log's own record of it.
+    std::string StoppedText() const;
 
     static constexpr const char* FinishedText = "The Wizard is finished with the installation";
     static constexpr const char* FailedText =
@@ -40,7 +45,8 @@ private:
         std::string error;
     };
     std::vector<Printer> printers_;
-    bool aborted_ = false;
+    // Empty while the run was not ended early.
+    std::string abortedBy_;
 };
 
 } // namespace Kestrup

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -92,6 +94,7 @@ private:
 frmWizard::frmWizard(const std::string& commandLine, QWidget* parent)
     : QWidget(parent), request_(Automation::New<Request>(this)) {
     setObjectName("frmWizard");
+    setWindowIcon(QIcon(QStringLiteral(":/kestrup/kestrup.svg")));
     fraStep = new QStackedWidget(this);
 
     auto* intro = new QWidget;
@@ -303,12 +306,18 @@ void frmWizard::navigate(int index) {
         int16_t next =
             NextStep(currentStep_, packageChoice(), flag,
                      currentStep_ == StepConnectionType ? ctlConnectionType1->ConnectionType() : 0);
+        if (next == StepInstallation && !takeLog())
+            break;
         ShowStep(next, 2);
         if (next == StepInstallation) {
             installing_ = true;
             RunInstallation();
             installing_ = false;
             showRunEnd();
+            if (endSignal_) {
+                logEndSignal();
+                endProgram();
+            }
         }
         break;
     }
@@ -573,6 +582,39 @@ void frmWizard::keyPressEvent(QKeyEvent* event) {
     if (button->isEnabled() && button->isVisible())
         button->click();
     event->accept();
+}
+
+void frmWizard::EndBySignal(int signal) {
+    if (!endSignal_)
+        endSignal_ = signal;
+    // A question or box open now would wait for a user who has gone.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    if (installing_)
+        ctlTransfer1->Abort();
+    else
+        endProgram();
+}
+
+void frmWizard::endProgram() {
+    close();
+    // After the close, whose last window would end the program with 0.
+    QCoreApplication::exit(128 + endSignal_);
+}
+
+bool frmWizard::takeLog() {
+    const std::string log = WizardSettings::LogFilePath();
+    pid_t holder = 0;
+    runLock_ = RunLock::Take(log, holder);
+    if (runLock_)
+        return true;
+    Platform::ShowModalBox(
+        std::string("Another copy of Kestrup") +
+            (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+            " is installing and writes the log file \"" + log +
+            "\". Nothing was installed. Click Install again when that copy has been closed.",
+        AppTitle);
+    return false;
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "KestrupExe/Navigation.h"
+#include "KestrupExe/RunLock.h"
 #include "KestrupExe/RunOutcome.h"
 #include "Renova/IRequest.h"
 #include "Scrivel/KSDoc.h"
@@ -58,6 +59,14 @@ public:
     int16_t CurrentStep() const { return currentStep_; }
     // The form as the engine's question client (ConfigBag.RequestClient).
     Automation::Ref<Renova::IRequest> RequestClient() const { return request_; }
+
+    // A signal that ends the program from outside (SIGINT, SIGTERM, SIGHUP).
+    // During an installation it acts as Abort does, answers an open question
+    // with Cancel and asks nothing more; once the run has ended, the log
+    // records the signal and what it stopped, and the program ends with
+    // 128 plus the signal's number. Outside an installation it closes the
+    // wizard as Cancel does, with the same status.
+    void EndBySignal(int signal);
 
     // The engine's questions.
     void ReqNotMatch(const std::string& sText, bool& Cancel);
@@ -123,6 +132,13 @@ private:
     void InstallPackage();
     void install(int32_t installationType);
     void AddNetworkPrinters();
+    // Takes the log for this copy's run; false, after telling the user
+    // which copy holds it, where another copy's run has it.
+    bool takeLog();
+    // Records in the log the signal that ended the run, and what that stopped.
+    void logEndSignal();
+    // Closes the wizard and ends the program with the signal's status.
+    void endProgram();
     // True when the same question was asked before in this run.
     bool askedBefore(const std::string& question);
 
@@ -135,6 +151,11 @@ private:
     bool installing_ = false;
     // Set once an engine has been started, which begins the run's log.
     bool runLogged_ = false;
+    // The signal that ends the program, 0 while none came.
+    int endSignal_ = 0;
+    // Held from the run until the wizard ends (a wizard makes one run), so
+    // that the report's log stays this copy's.
+    std::unique_ptr<RunLock> runLock_;
     // What became of the printers of the last run.
     std::optional<RunOutcome> outcome_;
     // The description of the run's last failure.

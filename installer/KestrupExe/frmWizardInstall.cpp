@@ -12,9 +12,11 @@
 #include "Pickett/ctlInstFileFinder.h"
 #include "Renova/ConfigBag.h"
 #include "Renova/Enums.h"
+#include "Renova/LogWriter.h"
 #include "Renova/PrinterUpdater.h"
 #include "automation/Runtime.h"
 #include "messages/ModalBox.h"
+#include "messages/TerminationSignals.h"
 #include "ui/Forms.h"
 
 namespace Kestrup {
@@ -107,6 +109,10 @@ void frmWizard::install(int32_t installationType) {
         log->setAutoDate(true);
         log->setAutoTime(true);
     };
+    // What ended the run early, as the report and the log name it.
+    auto abortedBy = [this] {
+        return endSignal_ ? Platform::TerminationSignals::Name(endSignal_) : std::string("Abort");
+    };
     // Every error fails its printer, whatever its number: the components'
     // own errors are negative. True when the run goes on.
     auto update = [&](Renova::PrinterUpdater& updater, size_t index, const std::string& address,
@@ -122,7 +128,10 @@ void frmWizard::install(int32_t installationType) {
             lastFailure_ = error.Description();
             const bool aborted = ctlTransfer1->AbortRequested();
             if (aborted)
-                outcome_->setAborted();
+                outcome_->setAborted(abortedBy());
+            // Ended from outside, the program asks no one: the log tells.
+            if (endSignal_)
+                return false;
             const bool goOn = goOnAfter(error, printerText(address, name), next,
                                         aborted || sameForEveryPrinter(updater.CurrentAction()));
             keepKeysOffAbort();
@@ -131,7 +140,7 @@ void frmWizard::install(int32_t installationType) {
         // An abort during a step that cannot be stopped (the flash) let the
         // printer finish; the run stops before the next one.
         if (ctlTransfer1->AbortRequested()) {
-            outcome_->setAborted();
+            outcome_->setAborted(abortedBy());
             return false;
         }
         return true;
@@ -172,6 +181,26 @@ void frmWizard::install(int32_t installationType) {
         }
         if (!update(*updater, static_cast<size_t>(counter - 1), printer->IPAddress(), nameOf(*printer), next))
             return;
+    }
+}
+
+void frmWizard::logEndSignal() {
+    auto log = Automation::New<Renova::LogWriter>();
+    log->setLogFilePath(WizardSettings::LogFilePath());
+    log->setAutoDate(true);
+    log->setAutoTime(true);
+    log->WriteLine("Kestrup was ended by " + Platform::TerminationSignals::Name(endSignal_) + ".");
+    if (!outcome_)
+        return;
+    const std::string stopped = outcome_->StoppedText();
+    size_t start = 0;
+    while (start <= stopped.size()) {
+        size_t end = stopped.find('\n', start);
+        if (end == std::string::npos)
+            end = stopped.size();
+        if (end > start)
+            log->WriteLine(std::string_view(stopped).substr(start, end - start));
+        start = end + 1;
     }
 }
 

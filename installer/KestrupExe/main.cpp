@@ -1,14 +1,28 @@
 // Kestrup: the wizard that installs a package or firmware onto Vantor printers.
+#include <cstdlib>
+#include <iostream>
+
 #include <QApplication>
 
 #include "KestrupExe/CommandLine.h"
 #include "KestrupExe/frmWizard.h"
+#include "messages/TerminationSignals.h"
 #include "ui/MessageBoxes.h"
 
 int main(int argc, char** argv) {
+    // Before Qt, which aborts where it finds no display.
+    auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (auto status = Kestrup::AnswerWithoutWindow(argc, argv, environment, std::cout, std::cerr))
+        return *status;
     QApplication app(argc, argv);
+    // The desktop entry's name, by which a Wayland desktop finds the icon.
+    QGuiApplication::setDesktopFileName("Kestrup");
     Platform::Ui::InstallMessageBoxes();
     Kestrup::frmWizard wizard(Kestrup::JoinedArguments(argc, argv));
+    Platform::TerminationSignals endSignals([&wizard](int signal) { wizard.EndBySignal(signal); });
     wizard.show();
     return app.exec();
 }

@@ -125,20 +125,26 @@ std::optional<std::string> guardedDestination(const std::string& host) {
 }
 
 std::string programFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return programFolder(ec ? std::string() : exe.string());
+}
+
+std::string programFolder(const std::string& executable) {
     if (auto home = variable("KESTRUP_HOME"))
         return *home;
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        auto folder = exe.parent_path().string();
-        if (::access(folder.c_str(), W_OK) == 0)
-            return folder;
-    }
+    const auto folder = std::filesystem::path(executable).parent_path();
+    // An installed program shares its folder with others and with every
+    // user: each user keeps a log of their own.
+    const bool installed = !folder.empty() && std::filesystem::is_regular_file(folder / InstalledMarker, ec);
+    if (!folder.empty() && !installed && ::access(folder.c_str(), W_OK) == 0)
+        return folder.string();
     std::string data =
         variable("XDG_DATA_HOME").value_or(variable("HOME").value_or("/tmp") + "/.local/share");
-    auto folder = std::filesystem::path(data) / "Kestrup";
-    std::filesystem::create_directories(folder, ec);
-    return folder.string();
+    auto dataFolder = std::filesystem::path(data) / "Kestrup";
+    std::filesystem::create_directories(dataFolder, ec);
+    return dataFolder.string();
 }
 
 std::string configFolder() {

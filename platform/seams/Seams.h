@@ -38,9 +38,17 @@ bool destinationAllowed(const sockaddr* address);
 // the host comes back as given, for the socket to resolve.
 std::optional<std::string> guardedDestination(const std::string& host);
 
-// The program folder: KESTRUP_HOME, else the executable's folder, else (when
-// that is not writable) the per-user data folder.
+// The program folder (log, start folder of the package page): KESTRUP_HOME;
+// else, for a program installed in a prefix (the marker InstalledMarker
+// stands at ../share/kestrup beside it), the per-user data folder
+// $XDG_DATA_HOME/Kestrup, created when missing; else the executable's
+// folder when it is writable, else that data folder.
 std::string programFolder();
+// The same for the program at `executable`.
+std::string programFolder(const std::string& executable);
+// The marker that the install rule puts in the prefix, relative to the
+// program's folder.
+inline constexpr const char* InstalledMarker = "../share/kestrup/installed";
 
 // The folder under which the registry stand-in keeps its stores:
 // XDG_CONFIG_HOME, else ~/.config.

@@ -224,25 +224,6 @@ protected:
         return false;
     }
 
-    // The demo package with one more file, c:/demo/BIG.BIN, whose upload
-    // lasts long enough to be clicked into.
-    void addBigFile(size_t size) {
-        auto doc = Automation::New<Scrivel::KSDoc>();
-        doc->ReadXML(Platform::Files::ReadFileContents(package()));
-        const std::string uff = home() + "/" + DemoFiles::FlashFileName;
-        auto flash = Automation::New<Chunkery::FlashFile>();
-        ASSERT_TRUE(flash->FlashRead(uff));
-        std::string data(size, '\0');
-        for (size_t i = 0; i < size; ++i)
-            data[i] = static_cast<char>(i * 7 + i / 251);
-        flash->AddResource(data, "BIG.BIN", true);
-        flash->FlashWrite(uff);
-        auto entry = doc->PrinterFiles()->Add();
-        entry->setFileTitle("BIG.BIN");
-        entry->setDestinationPath("c:/demo/BIG.BIN");
-        Platform::Files::ReplaceFileContents(package(), doc->WriteXML());
-    }
-
     std::unique_ptr<QTimer> abortWatch;
     std::string abortedAt;
     std::unique_ptr<TempFolder> comDir;

@@ -12,12 +12,14 @@
 
 #include <QPushButton>
 
+#include "Chunkery/FlashFile.h"
 #include "DemoPackage.h"
 #include "KestrupExe/Navigation.h"
 #include "KestrupExe/frmWizard.h"
 #include "Scrivel/PackageDocument.h"
 #include "TempFolder.h"
 #include "UiRobot.h"
+#include "files/FileContents.h"
 #include "files/ReplacementFile.h"
 #include "seams/Seams.h"
 #include "ui/HelpViewer.h"
@@ -61,6 +63,25 @@ protected:
         auto doc = Scrivel::ReadPackageDocument(package());
         change(*doc);
         Platform::Files::ReplaceFileContents(package(), doc->WriteXML(), "WizardFixture");
+    }
+
+    // The demo package with one more file, c:/demo/BIG.BIN, whose upload
+    // lasts long enough to be clicked into.
+    void addBigFile(size_t size) {
+        auto doc = Automation::New<Scrivel::KSDoc>();
+        doc->ReadXML(Platform::Files::ReadFileContents(package()));
+        const std::string uff = home() + "/" + DemoFiles::FlashFileName;
+        auto flash = Automation::New<Chunkery::FlashFile>();
+        ASSERT_TRUE(flash->FlashRead(uff));
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 7 + i / 251);
+        flash->AddResource(data, "BIG.BIN", true);
+        flash->FlashWrite(uff);
+        auto entry = doc->PrinterFiles()->Add();
+        entry->setFileTitle("BIG.BIN");
+        entry->setDestinationPath("c:/demo/BIG.BIN");
+        Platform::Files::ReplaceFileContents(package(), doc->WriteXML());
     }
 
     Kestrup::frmWizard& start(const std::string& commandLine = {}) {

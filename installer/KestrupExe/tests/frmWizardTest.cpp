@@ -35,6 +35,9 @@ TEST_F(frmWizardTest, PagesCaptionsAndButtonsAlongThePackageRoad) {
     EXPECT_EQ(wizard->CurrentStep(), StepIntroduction);
     EXPECT_EQ(caption(), "Introduction - Kestrup");
     EXPECT_EQ(buttons(), "[Help][Cancel](< &Back)[&Next >](&Exit)");
+    // The window shows the program's icon, drawn at the sizes a desktop asks for.
+    for (int size : {16, 48, 256})
+        EXPECT_EQ(wizard->windowIcon().pixmap(size).width(), size);
 
     click(NavNext);
     EXPECT_EQ(caption(), "Select installation package - Kestrup");

@@ -3,11 +3,13 @@
 #include "messages/HiddenWindow.h"
 #include "messages/MessagePump.h"
 #include "messages/ModalBox.h"
+#include "messages/TerminationSignals.h"
 #include "messages/ThreadTimer.h"
 #include "messages/WeakControl.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
@@ -193,4 +195,36 @@ TEST(WeakControl, ReachesItsObjectWhileItLivesAndRaises91After) {
     EXPECT_EQ(hold->objectName(), "control");
     delete object;
     EXPECT_EQ(errorNumberOf([&] { hold->objectName(); }), 91);
+}
+
+// Each of the three signals reaches the event loop as its number, in the
+// order sent, also several at once; an exception from the receiver stays
+// there; the handlers that were there before come back at the end.
+TEST(TerminationSignals, ReachTheEventLoopInOrderAndGiveBackTheHandlers) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ::sigaction(SIGHUP, &ignore, &before);
+    std::vector<int> received;
+    {
+        TerminationSignals signals([&](int signal) {
+            received.push_back(signal);
+            if (signal == SIGINT)
+                throw std::runtime_error("the receiver failed");
+        });
+        EXPECT_THROW(TerminationSignals([](int) {}), std::logic_error);
+        ::raise(SIGTERM);
+        ::raise(SIGINT);
+        ::raise(SIGHUP);
+        // Handled only by the event loop, never inside the handler.
+        EXPECT_TRUE(received.empty());
+        EXPECT_TRUE(WaitUntil([&] { return received.size() == 3; }, 5000));
+    }
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+    struct sigaction after = {};
+    ::sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    EXPECT_EQ(TerminationSignals::Name(SIGTERM), "SIGTERM");
+    EXPECT_EQ(TerminationSignals::Name(SIGHUP), "SIGHUP");
+    EXPECT_EQ(TerminationSignals::Name(SIGINT), "SIGINT");
 }

@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdexcept>
+
+#include "TempFolder.h"
 
 using namespace Platform;
 
@@ -90,4 +93,34 @@ TEST(Seams, TestOverridesNestAndLeaveTheEnvironmentAlone) {
     EXPECT_EQ(Seams::configFolder(), "/home/someone/.config");
     // A name no seam reads is a mistake in the test, not a silent no-op.
     EXPECT_THROW(Override({{"KESTRUP_BROADCST", "127.0.0.255"}}), std::invalid_argument);
+}
+
+// The program folder by where the program stands: KESTRUP_HOME wins; an
+// installed program (the marker in its prefix) keeps each user's log in the
+// user's data folder even where it could write beside itself; a program in
+// its build folder keeps its own folder.
+TEST(Seams, ProgramFolderFollowsTheInstallMarker) {
+    TempFolder root;
+    const auto prefix = root.path() / "prefix";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(root.path() / "build");
+    const std::string installed = (prefix / "bin" / "Kestrup").string();
+    const std::string built = (root.path() / "build" / "Kestrup").string();
+    const std::string data = root / "data";
+    Override seams({{"KESTRUP_HOME", ""}, {"XDG_DATA_HOME", data}});
+
+    EXPECT_EQ(Seams::programFolder(installed), (prefix / "bin").string());
+    std::filesystem::create_directories(prefix / "share" / "kestrup");
+    EXPECT_EQ(Seams::programFolder(installed), (prefix / "bin").string()) << "a folder is no marker";
+    root.write("prefix/share/kestrup/installed", "");
+    EXPECT_EQ(Seams::programFolder(installed), data + "/Kestrup");
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/Kestrup"));
+    EXPECT_EQ(Seams::programFolder(built), (root.path() / "build").string());
+    {
+        Override home({{"XDG_DATA_HOME", ""}, {"HOME", root / "user"}});
+        EXPECT_EQ(Seams::programFolder(installed), root / "user/.local/share/Kestrup");
+    }
+    Override given({{"KESTRUP_HOME", root / "given"}});
+    EXPECT_EQ(Seams::programFolder(installed), root / "given");
+    EXPECT_EQ(Seams::programFolder(built), root / "given");
 }

@@ -1,0 +1,239 @@
+// What other processes do to a running wizard: a signal that ends it from
+// outside, and a second copy that would install while it writes the log.
+// The wizard runs in a child process of its own (wizard-child) against a
+// simulated printer on a pseudo-terminal linked as COM1.
+#include "WizardFixture.h"
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+
+#include "KestrupExe/WizardSettings.h"
+#include "KestrupExe/ctlConnectionType.h"
+#include "Printer.h"
+#include "TempFolder.h"
+#include "files/FileContents.h"
+#include "files/FilePaths.h"
+#include "messages/MessagePump.h"
+#include "seams/Seams.h"
+#include "ui/ListView.h"
+
+using namespace Kestrup;
+
+namespace {
+
+// Longer than any step of these runs takes, even on a busy machine.
+constexpr int32_t kLimitMs = 60000;
+
+class OtherProcessTest : public WizardFixture {
+protected:
+    void TearDown() override {
+        if (child && child->state() != QProcess::NotRunning) {
+            child->kill();
+            child->waitForFinished(kLimitMs);
+        }
+        child.reset();
+        WizardFixture::TearDown();
+        printer.reset();
+    }
+
+    // The child's printer, on COM1 of the child's folder.
+    void openPrinter(const PrinterSim::FaultPlan& faults = {}) {
+        printer = std::make_unique<PrinterSim::Printer>(PrinterSim::Profile::forVersion("8.10"), faults);
+        ASSERT_TRUE(printer->openSerial(QString::fromStdString(childPorts / "COM1")))
+            << printer->errorString().toStdString();
+    }
+
+    // The wizard in a process of its own, with the program folder and the
+    // package of this test, and settings of its own.
+    void startChild(const char* mode) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("KESTRUP_HOME", QString::fromStdString(home()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder_ / "child-config"));
+        environment.insert("KESTRUP_COM_DIR", QString::fromStdString(childPorts.path()));
+        environment.insert("KESTRUP_LOOPBACK_ONLY", "1");
+        output.clear();
+        child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(environment);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(WIZARD_CHILD_PROGRAM, {mode, QString::fromStdString(package())});
+        ASSERT_TRUE(child->waitForStarted(kLimitMs)) << child->errorString().toStdString();
+        ASSERT_TRUE(childSays("ready")) << output;
+    }
+    // Waits until the child has written the line, or has ended.
+    bool childSays(const std::string& line) {
+        Platform::WaitUntil(
+            [&] {
+                output += child->readAllStandardOutput().toStdString();
+                return output.find(line + "\n") != std::string::npos ||
+                       child->state() == QProcess::NotRunning;
+            },
+            kLimitMs);
+        return output.find(line + "\n") != std::string::npos;
+    }
+    // The child's exit status once it has ended by itself; nothing where it
+    // did not end normally.
+    std::optional<int> childEnds() {
+        if (!child->waitForFinished(kLimitMs) || child->exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        output += child->readAllStandardOutput().toStdString();
+        return child->exitCode();
+    }
+    void signalChild(int signal) const {
+        ASSERT_EQ(::kill(static_cast<pid_t>(child->processId()), signal), 0);
+    }
+
+    bool received(const char* text) const {
+        for (const QByteArray& line : printer->receivedLines())
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    bool displayed(const char* text) const {
+        for (const QByteArray& shown : printer->displayHistory())
+            if (shown.contains(text))
+                return true;
+        return false;
+    }
+    std::string log() const { return Platform::Files::ReadFileContents(WizardSettings::LogFilePath()); }
+
+    TempFolder childPorts;
+    std::unique_ptr<PrinterSim::Printer> printer;
+    std::unique_ptr<QProcess> child;
+    std::string output;
+};
+
+} // namespace
+
+// Ctrl+C or SIGTERM during an installation acts as Abort: an upload under
+// way stops before the flash, a flash under way is finished; nothing more is
+// asked, the log says which signal ended the program and what that stopped,
+// and the status is 128 plus the signal's number.
+TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
+    struct Phase {
+        const char* name;
+        int signal;
+        PrinterSim::FaultPlan faults;
+        std::function<bool()> when;
+        std::string stopped;
+    };
+    const std::vector<Phase> phases = {
+        {"upload",
+         SIGTERM,
+         {},
+         [this] { return received("BIG.BIN"); },
+         "The installation was stopped by SIGTERM.\n"
+         "Not updated:\n"
+         "Com1 (Printer on com1): Error: The operation was cancelled.(113)\n"},
+        {"flash", SIGINT, PrinterSim::FaultPlan{*PrinterSim::Fault::parse("slow-flakef")},
+         [this] { return displayed("Storing Kernel"); },
+         "The Wizard is finished with the installation\n"
+         "The printer was updated: the SIGINT came when its update could no longer be stopped.\n"
+         "Updated:\n"
+         "Com1 (Printer on com1)\n"},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        DemoFiles::WriteDemoFiles(home());
+        std::filesystem::remove(WizardSettings::LogFilePath());
+        ASSERT_NO_FATAL_FAILURE(addBigFile(1 << 20));
+        ASSERT_NO_FATAL_FAILURE(openPrinter(phase.faults));
+        ASSERT_NO_FATAL_FAILURE(startChild("run"));
+        ASSERT_TRUE(Platform::WaitUntil(phase.when, kLimitMs)) << output;
+        ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
+        EXPECT_EQ(childEnds(), 128 + phase.signal) << output;
+        EXPECT_EQ(output.find("box: "), std::string::npos) << output;
+        const bool flashed = phase.signal == SIGINT;
+        EXPECT_EQ(printer->storedKernels().isEmpty(), !flashed);
+        EXPECT_EQ(received("flakef"), flashed);
+        // The log's last records, without their dates ("date<TAB>time<TAB>text<CR><LF>").
+        const std::string text = log();
+        const std::string signalName = flashed ? "SIGINT" : "SIGTERM";
+        const size_t ended = text.find("\tKestrup was ended by " + signalName + ".\r\n");
+        ASSERT_NE(ended, std::string::npos) << text;
+        std::string records;
+        for (size_t at = text.find('\n', ended) + 1; at < text.size(); at = text.find('\n', at) + 1) {
+            const size_t record = text.find('\t', text.find('\t', at) + 1) + 1;
+            records += text.substr(record, text.find("\r\n", at) - record) + "\n";
+        }
+        EXPECT_EQ(records, phase.stopped) << text;
+        printer.reset();
+    }
+}
+
+// Outside an installation each of the three signals closes the wizard as
+// Cancel does: nothing is logged, nothing is asked.
+TEST_F(OtherProcessTest, ASignalOutsideARunClosesTheWizard) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_NO_FATAL_FAILURE(startChild("stay"));
+        ASSERT_NO_FATAL_FAILURE(signalChild(signal));
+        EXPECT_EQ(childEnds(), 128 + signal) << output;
+        EXPECT_EQ(output, "ready\n");
+        EXPECT_FALSE(Platform::Files::FileExists(WizardSettings::LogFilePath()));
+    }
+}
+
+// While one copy installs, a second that would start an installation with
+// the same log is told which process holds it and starts nothing; choosing
+// is not held back, and once the first copy has ended the second installs.
+// The first copy is asked a question when SIGHUP comes: the question is
+// answered with Cancel and the run ends.
+TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) {
+    ASSERT_NO_FATAL_FAILURE(openPrinter());
+    ASSERT_NO_FATAL_FAILURE(startChild("hold"));
+    ASSERT_TRUE(childSays("asked")) << output;
+    const std::string childLog = log();
+    ASSERT_NE(childLog.find("************"), std::string::npos) << childLog;
+
+    // This copy, with a printer of its own.
+    TempFolder ownPorts;
+    PrinterSim::Printer own;
+    ASSERT_TRUE(own.openSerial(QString::fromStdString(ownPorts / "COM1"))) << own.errorString().toStdString();
+    Platform::Seams::TestOverride ports{{{"KESTRUP_COM_DIR", ownPorts.path().string()}}};
+    robot.onForm = [](QDialog& form) {
+        form.findChild<QLineEdit*>("txtUserName")->setText("admin");
+        form.findChild<QLineEdit*>("txtPassword")->setText("admin");
+        UiRobot::click(form, "cmdOK");
+    };
+    start(package());
+    click(NavNext);
+    find<QRadioButton>("optAgree")->click();
+    click(NavNext);
+    click(NavNext);
+    find<ctlConnectionType>("ctlConnectionType1")->setConnectionType(1);
+    click(NavNext);
+    auto& list = *find<Platform::Ui::ListView>("lstSerialPorts");
+    ASSERT_NE(list.Item("com1:"), nullptr);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.Item("com1:")).center());
+    click(NavNext);
+    ASSERT_EQ(robot.boxes.size(), 1u);
+    EXPECT_EQ(robot.boxes[0].text, "Another copy of Kestrup (process " + std::to_string(child->processId()) +
+                                       ") is installing and writes the log file \"" +
+                                       WizardSettings::LogFilePath() +
+                                       "\". Nothing was installed. Click Install again when that copy has "
+                                       "been closed.");
+    EXPECT_EQ(wizard->CurrentStep(), StepSerialPort);
+    EXPECT_EQ(caption(), "Select serial port - Kestrup");
+    EXPECT_TRUE(own.receivedLines().isEmpty());
+    EXPECT_EQ(log(), childLog);
+
+    ASSERT_NO_FATAL_FAILURE(signalChild(SIGHUP));
+    EXPECT_EQ(childEnds(), 128 + SIGHUP) << output;
+    EXPECT_EQ(output.find("box: "), std::string::npos) << output;
+    EXPECT_NE(log().find("Kestrup was ended by SIGHUP."), std::string::npos) << log();
+    EXPECT_TRUE(printer->storedKernels().isEmpty());
+
+    click(NavNext);
+    EXPECT_EQ(robot.boxes.size(), 1u) << robot.boxTexts().back();
+    EXPECT_EQ(wizard->CurrentStep(), StepFinished);
+    EXPECT_FALSE(own.storedKernels().isEmpty());
+    EXPECT_EQ(log().find("Kestrup was ended by"), std::string::npos) << log();
+}
