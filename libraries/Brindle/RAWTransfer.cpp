@@ -243,10 +243,6 @@ void RAWTransfer::outputBinaryData() {
     resume_ = false;
     size_t fileBytes = static_cast<size_t>(size_);
     while (sent_ < uploadSize() && !hasError()) {
-        if (abortRequested()) {
-            aborted();
-            break;
-        }
         status_ = sent_ < fileBytes ? FileTransfer_Transferring : FileTransfer_EndOfFile;
         try {
             wrapper_->setDataToSend(Automation::Variant(nextBlock()));

@@ -61,10 +61,16 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         if (stalls)
             bench.sim.addFault(*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt)));
         auto receiver = Automation::New<CancelOnceMoving>();
-        // A printer that stops reading: Abort once it has stopped.
+        Ref<Gaugely::Progress> progress;
+        // A printer that stops reading: Abort once the upload has stopped
+        // sending (nothing went out since the last report).
+        int32_t lastSent = -1;
         if (stalls)
-            receiver->when = [&] { return bench.sim.heldUploadBytes() == StallAt; };
-        auto progress = CancelOnceMoving::progressFor(data.size(), receiver);
+            receiver->when = [&] {
+                const bool still = progress->SubValue() == std::exchange(lastSent, progress->SubValue());
+                return still && bench.sim.heldUploadBytes() == StallAt;
+            };
+        progress = CancelOnceMoving::progressFor(data.size(), receiver);
         const std::string source = bench.pc.write("big.bin", data);
         auto error = raisedError([&] { bench.printer->FileUpload(source, "c:big.bin", progress); });
         ASSERT_TRUE(receiver->cancelled.isValid());
@@ -73,6 +79,8 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         // Neither the settling wait nor the waits for the printer's cat and
         // command line follow: the least of them is the restore time-out.
         EXPECT_LT(took, bench.printer->RawTransferUploadRestoreTimeout());
+        // The stream stopped there.
+        EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
         EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
     }
 }
