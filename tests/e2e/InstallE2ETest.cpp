@@ -680,7 +680,7 @@ TEST(Install, APackageFileTheUffFileLacksEndsTheJobAsItIsLoadedBeforeThePrinterI
     auto error = bench.run();
     EXPECT_TRUE(isError(error, 9999, "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadUffFile:Renova",
                         "The package document is damaged: its file \"b.txt\" is not in its UFF file \"" +
-                            bench.folder / "package.uff" + "\""));
+                            bench.folder / "package.uff" + "\"."));
     EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(9999)");
     EXPECT_EQ(bench.sim.connections(), 0);
     EXPECT_FALSE(bench.logged("File upload"));
