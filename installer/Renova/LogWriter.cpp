@@ -55,7 +55,7 @@ void LogWriter::write(std::string_view prefix, std::string_view text) {
         fail(path, "open", errno);
     }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND;
-    if (Overwrite())
+    if (overwrite_)
         flags |= O_TRUNC;
 
     std::string record(prefix);
@@ -73,6 +73,8 @@ void LogWriter::write(std::string_view prefix, std::string_view text) {
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         fail(path, "open", errno);
+    // A record that could not open the file keeps the overwrite for the next.
+    overwrite_ = false;
     // One write of the whole record, so that a reader never sees half of it.
     std::string_view rest(record);
     while (!rest.empty()) {

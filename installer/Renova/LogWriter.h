@@ -22,8 +22,8 @@ public:
     void setAutoDate(bool value) { autoDate_ = value; }
     bool AutoTime() const { return autoTime_; }
     void setAutoTime(bool value) { autoTime_ = value; }
-    // The next record replaces the file. Reading the flag clears it, as a
-    // write does, so that it affects one record only.
+    // The next record that opens the file replaces it. Reading the flag
+    // clears it, as that record does, so that it affects one record only.
     bool Overwrite() { return std::exchange(overwrite_, false); }
     void setOverwrite(bool value) { overwrite_ = value; }
 

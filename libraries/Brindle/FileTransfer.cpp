@@ -213,10 +213,11 @@ void FileTransfer::UploadNet(const std::string& source, const std::string& desti
         if (InstallableFile::IsInstallableFile(source))
             printer_->InstallPrinterResource(destination);
     } catch (const Automation::Error& error) {
-        // An aborted upload has left the printer at its command line. After
-        // another failure its cat may still run: let it run into its own
-        // time-out, then take the command line back. The transfer's error is
-        // the one reported.
+        // An aborted upload ends the job that sent it, at once: nothing
+        // waits for the printer's cat, which drops what it read at its own
+        // time-out. After another failure the cat may still run: let it run
+        // into its own time-out, then take the command line back. The
+        // transfer's error is the one reported.
         if (transport->Status() != Tethra::FileTransfer_FileAbort) {
             printer_->Connection()->Wait(cancelCatTimeout_ + restoreTimeout_, true);
             try {

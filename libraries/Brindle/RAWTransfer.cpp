@@ -67,7 +67,6 @@ bool RAWTransfer::frontChecks(const std::string& source, int32_t size, const std
     if (!wrapper())
         Platform::ErrorTextProvider::RaiseLibraryError(118, source);
     abort_ = false;
-    cut_ = false;
     size_ = size;
     destination_ = destination;
     errors_ = Automation::New<Platform::ErrorInfoHolder>();
@@ -110,8 +109,8 @@ void RAWTransfer::detach() {
     Ref<NetCommWrapper> link = wrapper();
     if (!link)
         return;
-    // An aborted upload ends only once the printer's cat has given up, or
-    // before it was started: nothing is left to settle.
+    // An aborted upload ends the job that sent it: nothing waits for the
+    // printer's cat, which drops what it read at its own time-out.
     if (status_ == FileTransfer_Failure || (status_ == FileTransfer_FileAbort && !uploading_))
         connection_->Wait(FailureSettleMs, true);
     // An upload's collected replies served only its checks; a download
@@ -119,8 +118,13 @@ void RAWTransfer::detach() {
     if (uploading_)
         garbage_.clear();
     garbage_ += link->InputStr();
-    if (link->Connected() != wasConnected_)
+    if (link->Connected() != wasConnected_) {
+        // What an aborted upload left queued is not worth a wait on a
+        // printer that may have stopped reading: the link goes at once.
+        if (status_ == FileTransfer_FileAbort && uploading_)
+            link->setLinger(false);
         link->setConnected(wasConnected_);
+    }
     link->ClientRemove(self<INetCommClient>());
     wrapper_ = nullptr;
 }
@@ -145,8 +149,7 @@ void RAWTransfer::upload(const std::string& source, const std::string& expressio
         sent_ = 0;
         // Aborted before the printer's cat was started: nothing goes out.
         if (abortRequested()) {
-            status_ = FileTransfer_FileAbort;
-            capture(113, WaitSource);
+            aborted();
             return;
         }
         wrapper_->setDataToSend(Automation::Variant(expression));
@@ -202,20 +205,14 @@ void RAWTransfer::waitUntilNotRunning() {
         link->ProcessEvents();
         if (!running_)
             break;
-        // An upload hears the abort between its blocks, and its end waits
-        // for the printer's cat.
-        if (!uploading_ && abortRequested()) {
-            status_ = FileTransfer_FileAbort;
-            capture(113, WaitSource);
+        // Heard whether the printer reads, answers or not: an upload's next
+        // block may never be asked for.
+        if (abortRequested()) {
+            aborted();
         } else if (!link->Connected()) {
             // The printer went away: nothing more can arrive.
             status_ = FileTransfer_Failure;
             capture(108, WaitSource);
-        } else if (cut_ && Platform::MillisecondClock() - lastActivity_ > FailureSettleMs) {
-            // A printer that does not say its cat gave up may still be
-            // reading: the abort ends the upload as a failure, whose waits follow.
-            status_ = FileTransfer_Failure;
-            capture(113, WaitSource);
         } else if (Platform::MillisecondClock() - lastActivity_ > idleTimeoutMs_) {
             status_ = FileTransfer_Failure;
             bool refused = scanner_ && scanner_->MentionsSocketError();
@@ -225,6 +222,11 @@ void RAWTransfer::waitUntilNotRunning() {
             break;
         Platform::WaitForEvents(WaitSliceMs);
     }
+}
+
+void RAWTransfer::aborted() {
+    status_ = FileTransfer_FileAbort;
+    capture(113, WaitSource);
 }
 
 bool RAWTransfer::abortRequested() {
@@ -241,14 +243,6 @@ void RAWTransfer::outputBinaryData() {
     resume_ = false;
     size_t fileBytes = static_cast<size_t>(size_);
     while (sent_ < uploadSize() && !hasError()) {
-        // Before the file's last byte an abort stops the stream: the printer's
-        // cat drops what it read once the silence reaches its limit. After
-        // it the cat keeps the file whatever follows, so the end marker goes
-        // and the upload ends as it would have.
-        if (sent_ < fileBytes && abortRequested()) {
-            cut_ = true;
-            break;
-        }
         status_ = sent_ < fileBytes ? FileTransfer_Transferring : FileTransfer_EndOfFile;
         try {
             wrapper_->setDataToSend(Automation::Variant(nextBlock()));
@@ -328,14 +322,7 @@ void RAWTransfer::Receive() {
 void RAWTransfer::receiveUpload() {
     garbage_ += wrapper_->InputStr();
     RawUploadReply::Verdict verdict = RawUploadReply::Judge(garbage_);
-    if (cut_) {
-        // The cat's time-out is the end of a cut stream: the printer has
-        // dropped the bytes and takes commands again.
-        if (verdict.error == RawUploadReply::CatTimedOut) {
-            status_ = FileTransfer_FileAbort;
-            capture(113, WaitSource);
-        }
-    } else if (verdict.error != 0) {
+    if (verdict.error != 0) {
         status_ = FileTransfer_Failure;
         capture(verdict.error, ReceiveSource);
     } else if (verdict.ended) {

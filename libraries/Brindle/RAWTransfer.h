@@ -67,6 +67,8 @@ private:
     void waitUntilNotRunning();
     // Whether the transfer is to stop: Abort, or the progress's Cancel.
     bool abortRequested();
+    // Ends the transfer as the abort.
+    void aborted();
     void outputBinaryData();
     // The file's bytes and the end-marker line.
     size_t uploadSize() const;
@@ -85,8 +87,6 @@ private:
     bool running_ = false;
     bool uploading_ = false;
     bool abort_ = false;
-    // An abort stopped the upload's stream before the file's last byte.
-    bool cut_ = false;
     bool resume_ = false;
     bool sending_ = false;
     bool wasConnected_ = false;

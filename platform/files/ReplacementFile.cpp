@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "automation/Error.h"
 
@@ -96,11 +97,17 @@ void ReplacementFile::Commit() {
     // The contents reach the disk before the name points at them: a file
     // system that does not order the rename after the data could otherwise
     // leave an empty file where the old one stood after a power loss.
-    if (::fchmod(fd_, newFileMode()) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
-        fd_ = -1;
+    // The descriptor is closed however the steps before went; the first
+    // error is the one reported.
+    int error = 0;
+    if (::fchmod(fd_, newFileMode()) != 0 || ::fsync(fd_) != 0)
+        error = errno;
+    if (::close(std::exchange(fd_, -1)) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        errno = error;
         fail("cannot write \"" + destination_ + "\"");
     }
-    fd_ = -1;
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
         fail("cannot replace \"" + destination_ + "\"");
     temporary_.clear();

@@ -184,6 +184,7 @@ void SaxComm8::setPortOpen(bool value) {
     outBuf_.clear();
     outHead_ = 0;
     lineDown_ = false;
+    lineError_ = 0;
     readNotifier_->setSocket(device_.fd());
     writeNotifier_->setSocket(device_.fd());
     updateReadNotifier();
@@ -305,6 +306,10 @@ void SaxComm8::setOutput(const Automation::Variant& value) {
         send(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     else
         invalidValue("Output takes text or bytes, not " + value.typeName());
+    // What was queued for a line that is down never leaves: the sender must know.
+    if (lineDown_)
+        fail(SaxComm8Error::DeviceNotOpen, "The line of " + commPort_ + " is down (" +
+                                               std::strerror(lineError_) + "): nothing can be sent");
 }
 
 Automation::Variant SaxComm8::Input() {
@@ -361,7 +366,7 @@ void SaxComm8::updateReadNotifier() {
 
 void SaxComm8::updateWriteNotifier() {
     // A drained line is news for an engine that refills it.
-    writeNotifier_->setEnabled(device_.isOpen() &&
+    writeNotifier_->setEnabled(device_.isOpen() && !lineDown_ &&
                                (outputWaiting() > 0 || (Busy() && engine_->wantsDrained())));
 }
 
@@ -394,7 +399,7 @@ void SaxComm8::readInto(std::size_t limit, bool untilEmpty) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         // 0 or EIO: the line hung up (the other end of a pseudo-terminal closed).
-        lineDown_ = true;
+        markLineDown(n < 0 ? errno : EIO);
     }
 }
 
@@ -436,7 +441,7 @@ void SaxComm8::takeInput(std::string_view bytes) {
 }
 
 void SaxComm8::send(std::string_view bytes) {
-    if (!device_.isOpen() || bytes.empty())
+    if (!device_.isOpen() || lineDown_ || bytes.empty())
         return;
     outBuf_.append(bytes);
     sent_ = true;
@@ -445,7 +450,7 @@ void SaxComm8::send(std::string_view bytes) {
 }
 
 void SaxComm8::writeOut() {
-    while (outputWaiting() > 0 && device_.isOpen()) {
+    while (outputWaiting() > 0 && device_.isOpen() && !lineDown_) {
         ssize_t n = device_.write(outBuf_.data() + outHead_, outputWaiting());
         if (n > 0) {
             outHead_ += std::size_t(n);
@@ -453,9 +458,7 @@ void SaxComm8::writeOut() {
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        // The line is gone: what was queued can never leave.
-        outBuf_.clear();
-        outHead_ = 0;
+        markLineDown(n < 0 ? errno : EIO);
     }
     if (outHead_ == outBuf_.size()) {
         outBuf_.clear();
@@ -464,6 +467,18 @@ void SaxComm8::writeOut() {
         outBuf_.erase(0, outHead_);
         outHead_ = 0;
     }
+}
+
+void SaxComm8::markLineDown(int error) {
+    lineDown_ = true;
+    lineError_ = error;
+    // What was queued can never leave.
+    outBuf_.clear();
+    outHead_ = 0;
+    updateReadNotifier();
+    updateWriteNotifier();
+    // A transfer cannot go on without its line.
+    requestAbort();
 }
 
 void SaxComm8::onWritable() {
@@ -587,7 +602,7 @@ void SaxComm8::afterEngine() {
         --engineDepth_;
         // An engine that waits for its peer to hear of the abort would wait in
         // vain without the line: the transfer ends here.
-        givenUp = Busy() && (!device_.isOpen() || shutdown_);
+        givenUp = Busy() && (!device_.isOpen() || lineDown_ || shutdown_);
     }
     if (engine_->finished() || givenUp) {
         engine_.reset();

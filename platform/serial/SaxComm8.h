@@ -193,6 +193,8 @@ private:
     void readInto(std::size_t limit, bool untilEmpty);
     void takeInput(std::string_view bytes);
     void writeOut();
+    // The line hung up or refused a write: nothing more is read or sent.
+    void markLineDown(int error);
     std::size_t outputWaiting() const { return outBuf_.size() - outHead_; }
     void updateWriteNotifier();
     void updateReadNotifier();
@@ -217,6 +219,8 @@ private:
     int32_t rThreshold_ = 0;
     int32_t inputMode_ = 0;
     bool lineDown_ = false;
+    // What the line said when it went down.
+    int lineError_ = 0;
     bool sent_ = false;
 
     bool dtrEnable_ = true;

@@ -320,6 +320,42 @@ TEST(InstallAbort, AnAbortAsAnUploadStartsLeavesTheFileItWouldHaveReplaced) {
     EXPECT_FALSE(bench.received("rm c:"));
 }
 
+TEST(InstallAbort, AnAbortDuringAnUploadThePrinterHasStoppedReadingEndsTheJobAtOnce) {
+    // The file is larger than the socket buffers of both ends take: once
+    // the printer's cat stops reading, the upload can send nothing more.
+    constexpr qint64 StallAt = 1 << 20;
+    std::string big(16 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 31 + i / 4093);
+    auto roomy = PrinterSim::Profile::forVersion("8.10");
+    roomy.flashKb = 65536;
+    AbortBench bench("127.0.0.71", faultPlan(("stalled-read@" + std::to_string(StallAt)).c_str()), roomy);
+    QElapsedTimer pressed;
+    bench.once->cancelWhen = [&](int32_t action, const std::string&) {
+        if (action != Renova::AI_CopyingFiles || bench.sim.heldUploadBytes() != StallAt)
+            return false;
+        if (!pressed.isValid())
+            pressed.start();
+        return true;
+    };
+    bench.writePackage({{"big.bin", "c:/big.bin", big}, {"b.txt", "c:/b.txt", "B"}});
+    auto error = bench.run();
+    ASSERT_TRUE(pressed.isValid());
+    const int64_t took = pressed.elapsed();
+    EXPECT_EQ(error.Number(), 113);
+    // Heard while the upload waits on a printer that reads nothing. The
+    // least of the waits that must not follow (the settling after a
+    // failure, the printer's cat and command line) is the restore time-out.
+    EXPECT_LT(took, Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+    EXPECT_EQ(std::count(bench.once->calls.begin(), bench.once->calls.end(), "Error 127.0.0.71 9 113"), 1);
+    EXPECT_TRUE(bench.logged("File upload\t" + error.Description()));
+    // The job stopped there: the printer is not updated.
+    EXPECT_FALSE(bench.logged("File upload: c:/b.txt"));
+    EXPECT_FALSE(bench.logged("Reboot sent"));
+    EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
+    EXPECT_TRUE(bench.noTemporaryFiles());
+}
+
 namespace {
 
 // Keeps, at each question for a break string, the client's last two reports.

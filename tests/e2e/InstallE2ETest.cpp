@@ -670,6 +670,22 @@ TEST(Install, MissingPackageFilesEndTheJobBeforeThePrinterIsReached) {
     }
 }
 
+TEST(Install, APackageFileTheUffFileLacksEndsTheJobAsItIsLoadedBeforeThePrinterIsReached) {
+    InstallBench bench(PrinterSim::Profile::forVersion("8.10"), {}, "127.0.0.72");
+    bench.writePackage({{"a.txt", "c:/a.txt", "A"}});
+    auto lacking = bench.package->PrinterFiles()->Add();
+    lacking->setFileTitle("b.txt");
+    lacking->setDestinationPath("c:/b.txt");
+    bench.bag->setSourcePath(bench.folder.write("package.rbi", bench.package->WriteXML()));
+    auto error = bench.run();
+    EXPECT_TRUE(isError(error, 9999, "PrinterUpdater:UpdatePrinter:PrinterUpdater:LoadUffFile:Renova",
+                        "The package document is damaged: its file \"b.txt\" is not in its UFF file \"" +
+                            bench.folder / "package.uff" + "\"."));
+    EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(9999)");
+    EXPECT_EQ(bench.sim.connections(), 0);
+    EXPECT_FALSE(bench.logged("File upload"));
+}
+
 TEST(Install, APackageDocumentCutShortIsRefusedBeforeThePrinterIsReached) {
     InstallBench bench(PrinterSim::Profile::forVersion("8.10"), {}, "127.0.0.49");
     bench.writePackage({{"a.txt", "c:/a.txt", "A"}});

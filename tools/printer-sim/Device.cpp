@@ -1,5 +1,6 @@
 #include "Device.h"
 
+#include <poll.h>
 #include <utility>
 
 namespace PrinterSim {
@@ -10,6 +11,8 @@ constexpr int DefaultSlowRebootMs = 20000;
 // The peer-killed fault ends a protocol program once this many bytes have
 // passed between it and the host, so that the transfer is under way.
 constexpr qint64 PeerKilledAfter = 512;
+// How often a link that a stalled cat leaves unread is looked at for its end.
+constexpr int StallWatchMs = 50;
 
 // The serial keys of a setup read-back that the probe faults name, 1 to 7.
 const char* const ReadbackKeys[] = {",BAUDRATE,",
@@ -43,7 +46,7 @@ Device::Device(const Profile& profile, const FaultPlan& faults)
           [this] { dropLink(); }, this),
       server_(this),
       http_([this](const QByteArray& text) { breakCandidate(text); }, profile_.httpTimeoutMs, this),
-      rebootTimer_(this), inputTimer_(this) {
+      rebootTimer_(this), inputTimer_(this), stallWatch_(this) {
     waitingForBreak_ = faults_.has(Fault::HelloNeedsBreak);
     rebootTimer_.setSingleShot(true);
     rebootTimer_.setTimerType(Qt::PreciseTimer);
@@ -52,6 +55,13 @@ Device::Device(const Profile& profile, const FaultPlan& faults)
     connect(&inputTimer_, &QTimer::timeout, this, [this] {
         QMutexLocker lock(&mutex_);
         interpreter_->inputTimedOut();
+    });
+    // Unread, a stalled link tells of its end only when asked.
+    stallWatch_.setInterval(StallWatchMs);
+    connect(&stallWatch_, &QTimer::timeout, this, [this] {
+        pollfd link{socket_ ? static_cast<int>(socket_->socketDescriptor()) : -1, POLLRDHUP, 0};
+        if (link.fd >= 0 && ::poll(&link, 1, 0) > 0 && (link.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            socket_->abort();
     });
     connect(&server_, &QTcpServer::newConnection, this, &Device::accept);
 }
@@ -99,7 +109,9 @@ void Device::accept() {
 }
 
 void Device::readLink() {
-    if (!socket_)
+    // A stalled cat leaves the link's bytes where they are: the socket
+    // buffers fill and the host can send no more.
+    if (!socket_ || catStalled_)
         return;
     received(socket_->readAll());
 }
@@ -161,6 +173,11 @@ void Device::feed(const QByteArray& bytes) {
         if (const qint64 raw = interpreter_->rawInputWanted(); raw > 0) {
             // Raw input for a shell program is one run, line ends and all.
             end = from + qMin<qint64>(raw, bytes.size() - from);
+            if (const qint64 room = roomBeforeStall(); room >= 0 && room < end - from) {
+                interpreter_->receive(bytes.mid(from, room));
+                stallCat();
+                return;
+            }
         } else {
             while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
                 ++end;
@@ -213,11 +230,36 @@ void Device::takeLineBack(bool ok, const QByteArray& received, const HandoverDon
         feed(input);
 }
 
+qint64 Device::roomBeforeStall() {
+    const auto fault = socket_ ? faults_.peek(Fault::StalledRead) : std::nullopt;
+    if (!fault)
+        return -1;
+    const qint64 taken = interpreter_->rawInputTaken();
+    const qint64 after = fault->param >= 0 ? fault->param : (taken + interpreter_->rawInputWanted()) / 2;
+    return qMax<qint64>(after - taken, 0);
+}
+
+void Device::stallCat() {
+    // A once fault is spent by the cat that stalls.
+    faults_.take(Fault::StalledRead);
+    catStalled_ = true;
+    // A hung program's time-out does not run either.
+    armInputTimer(0);
+    socket_->setReadBufferSize(1);
+    stallWatch_.start();
+}
+
 void Device::linkClosed(QTcpSocket* closed) {
     closed->deleteLater();
     if (closed != socket_)
         return;
     socket_ = nullptr;
+    stallWatch_.stop();
+    if (std::exchange(catStalled_, false)) {
+        // The stalled cat ends with its link and stores nothing.
+        QMutexLocker lock(&mutex_);
+        interpreter_->inputTimedOut();
+    }
     shaper_.reset();
     accept();
 }

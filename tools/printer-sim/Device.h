@@ -74,6 +74,10 @@ private:
     void feed(const QByteArray& bytes);
     void checkPeer();
     void takeLineBack(bool ok, const QByteArray& received, const HandoverDone& done);
+    // How many more bytes the reading cat takes before a stalled-read fault
+    // stops it; -1 when none is selected.
+    qint64 roomBeforeStall();
+    void stallCat();
     void linkClosed(QTcpSocket* closed);
     void dropLink();
     void comeBack();
@@ -99,10 +103,13 @@ private:
     QByteArray heldInput_;
     QTimer rebootTimer_;
     QTimer inputTimer_;
+    QTimer stallWatch_;
     bool rebooting_ = false;
     // A setup read-back was printed and its end marker not yet.
     bool readbackOpen_ = false;
     bool waitingForBreak_ = false;
+    // A cat stopped by stalled-read: the link is not read until it closes.
+    bool catStalled_ = false;
     QByteArray breakWatch_; // the tail that may start a split break string
     int connections_ = 0;
     bool recordingInput_ = false;

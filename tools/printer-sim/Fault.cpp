@@ -15,7 +15,8 @@ QStringList Fault::names() {
             "slow-reboot",          "stdio-unanswered",
             "readback-unfinished",  "readback-lacks-line",
             "line-sets-bit7",       "flakef-fails",
-            "slow-flakef",          "readback-repeats-line"};
+            "slow-flakef",          "readback-repeats-line",
+            "stalled-read"};
 }
 
 QString Fault::nameOf(Kind kind) {

@@ -32,6 +32,7 @@ struct Fault {
         SlowFlakef, // flakef takes `param` ms (default 3000): its reply's head leaves at once, the rest then
         ReadbackRepeatsLine, // the read-back ends with the line of serial key `param` (1-7, default 1) again,
                              // value 0
+        StalledRead,         // a raw upload's cat stops reading the link after byte `param` (default: half)
     };
 
     Kind kind = DelayedReply;

@@ -14,11 +14,15 @@ std::optional<Fault> FaultPlan::take(Fault::Kind kind) {
     return std::nullopt;
 }
 
-bool FaultPlan::has(Fault::Kind kind) const {
+std::optional<Fault> FaultPlan::peek(Fault::Kind kind) const {
     for (const Fault& fault : faults_)
         if (fault.kind == kind)
-            return true;
-    return false;
+            return fault;
+    return std::nullopt;
+}
+
+bool FaultPlan::has(Fault::Kind kind) const {
+    return peek(kind).has_value();
 }
 
 void FaultPlan::clear(Fault::Kind kind) {

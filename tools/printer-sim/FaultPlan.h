@@ -16,6 +16,8 @@ public:
     // The selected fault of that kind, when there is one; a once fault is
     // removed as it is taken.
     std::optional<Fault> take(Fault::Kind kind);
+    // The selected fault of that kind, without spending it.
+    std::optional<Fault> peek(Fault::Kind kind) const;
     // Whether a fault of that kind is selected (without spending it).
     bool has(Fault::Kind kind) const;
     // Removes every fault of that kind.

@@ -134,6 +134,7 @@ void Interpreter::receive(const QByteArray& bytes) {
             if (reading_->done)
                 reading_->data.append(bytes.constData() + i, take);
             reading_->remaining -= take;
+            reading_->taken += take;
             i += take - 1;
             if (reading_->remaining > 0) {
                 host_.armInputTimer(reading_->idleSeconds * 1000);

@@ -40,6 +40,8 @@ public:
     void receive(const QByteArray& bytes);
     // How many raw input bytes a shell program still reads (0: none is reading).
     qint64 rawInputWanted() const { return reading_ ? reading_->remaining : 0; }
+    // How many it has read so far.
+    qint64 rawInputTaken() const { return reading_ ? reading_->taken : 0; }
     // A program reading raw input heard nothing for its time-out.
     void inputTimedOut();
     // The state of a printer that has just been switched on.
@@ -161,6 +163,7 @@ private:
         int idleSeconds = 0;
         QByteArray data;
         std::function<void(const QByteArray&)> done;
+        qint64 taken = 0;
     };
     std::optional<Reading> reading_;
     QByteArray display_;

@@ -111,7 +111,7 @@ TEST(LogWriter, OverwriteReplacesTheFileForOneRecordAndReadingItClearsIt) {
     EXPECT_EQ(TempFolder::read(path), "\tnew\r\n");
 }
 
-TEST(LogWriter, AnUnusablePathFailsWithAFileErrorAndSpoilsNothing) {
+TEST(LogWriter, AnUnusablePathFailsWithAFileErrorAndSpoilsNothingNotEvenTheOverwrite) {
     TempFolder folder;
     auto log = Automation::New<LogWriter>();
     EXPECT_EQ(errorNumberOf([&] { log->WriteLine("x"); }), 75);
@@ -120,9 +120,11 @@ TEST(LogWriter, AnUnusablePathFailsWithAFileErrorAndSpoilsNothing) {
     auto error = raisedError([&] { log->WriteLine("x"); });
     EXPECT_EQ(error.Number(), 75);
     EXPECT_NE(error.Description().find("no-such-folder"), std::string::npos);
-    log->setLogFilePath(folder / "KS_LOG.TXT");
+    // The overwrite waits for a record that opens the file.
+    log->setLogFilePath(folder.write("KS_LOG.TXT", "\told run\r\n"));
     log->WriteLine("y");
-    EXPECT_EQ(TempFolder::read(folder / "KS_LOG.TXT"), "\ty\r\n");
+    log->WriteLine("z");
+    EXPECT_EQ(TempFolder::read(folder / "KS_LOG.TXT"), "\ty\r\n\tz\r\n");
 }
 
 TEST(ErrObj, PutsTheHandlersSourceInFrontAndRaisesTheSameError) {

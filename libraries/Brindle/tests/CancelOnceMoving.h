@@ -1,7 +1,8 @@
 #pragma once
 // A progress receiver that cancels once a transfer has moved past its first
-// bytes, and notes when.
+// bytes (and a condition of the test holds), and notes when.
 #include <QElapsedTimer>
+#include <functional>
 
 #include "Gaugely/IProgressCallBack.h"
 #include "Gaugely/Progress.h"
@@ -10,7 +11,7 @@
 class CancelOnceMoving : public Automation::Object, public Gaugely::IProgressCallBack {
 public:
     void Feedback(const Automation::Ref<Gaugely::Progress>& ProgressObj, bool& Cancel) override {
-        if (!cancelled.isValid() && ProgressObj->SubValue() > 1)
+        if (!cancelled.isValid() && ProgressObj->SubValue() > 1 && (!when || when()))
             cancelled.start();
         Cancel = cancelled.isValid();
     }
@@ -26,4 +27,6 @@ public:
         return progress;
     }
     QElapsedTimer cancelled;
+    // When set, the cancel also waits for this to hold.
+    std::function<bool()> when;
 };

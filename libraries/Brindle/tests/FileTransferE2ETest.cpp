@@ -48,26 +48,41 @@ TEST(FileTransferE2E, UploadDataToFileLeavesNoTemporaryFile) {
     EXPECT_THAT(temporary.added(), testing::IsEmpty());
 }
 
-TEST(FileTransferE2E, AnUploadAbortedMidwayEndsOnceThePrintersCatGivesUpAndLeavesNoFile) {
-    PrinterSim::Profile roomy = PrinterSim::Profile::forVersion(QStringLiteral("8.10"));
-    roomy.flashKb = 65536;
-    Bench bench(roomy, {}, Bench::Link::Tcp);
-    const std::string data = filePattern(32 << 20);
-    auto receiver = Automation::New<CancelOnceMoving>();
-    auto progress = CancelOnceMoving::progressFor(data.size(), receiver);
-    const std::string source = bench.pc.write("big.bin", data);
-    auto error = raisedError([&] { bench.printer->FileUpload(source, "c:big.bin", progress); });
-    ASSERT_TRUE(receiver->cancelled.isValid());
-    const int64_t took = receiver->cancelled.elapsed();
-    EXPECT_EQ(error.Number(), 113);
-    // The cat gives up after its two silent seconds. An abort taken for a
-    // failure would wait out the cat and the command line again (three
-    // seconds more) and let the link settle (four): the bound is the least of it.
-    EXPECT_LT(took, FileTransfer::MinimumCancelCatTimeoutMs + FileTransfer::MinimumCancelCatTimeoutMs +
-                        FileTransfer::MinimumRestoreTimeoutMs);
-    EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
-    // The printer takes commands again at once.
-    EXPECT_TRUE(bench.printer->IsImmediateMode());
+TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOrNot) {
+    // Larger than the socket buffers of both ends, so that a printer that
+    // stops reading stops the upload's sending.
+    const std::string data = filePattern(16 << 20);
+    constexpr qint64 StallAt = 1 << 20;
+    for (bool stalls : {false, true}) {
+        SCOPED_TRACE(stalls);
+        PrinterSim::Profile roomy = PrinterSim::Profile::forVersion(QStringLiteral("8.10"));
+        roomy.flashKb = 65536;
+        Bench bench(roomy, {}, Bench::Link::Tcp);
+        if (stalls)
+            bench.sim.addFault(*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt)));
+        auto receiver = Automation::New<CancelOnceMoving>();
+        Ref<Gaugely::Progress> progress;
+        // A printer that stops reading: Abort once the upload has stopped
+        // sending (nothing went out since the last report).
+        int32_t lastSent = -1;
+        if (stalls)
+            receiver->when = [&] {
+                const bool still = progress->SubValue() == std::exchange(lastSent, progress->SubValue());
+                return still && bench.sim.heldUploadBytes() == StallAt;
+            };
+        progress = CancelOnceMoving::progressFor(data.size(), receiver);
+        const std::string source = bench.pc.write("big.bin", data);
+        auto error = raisedError([&] { bench.printer->FileUpload(source, "c:big.bin", progress); });
+        ASSERT_TRUE(receiver->cancelled.isValid());
+        const int64_t took = receiver->cancelled.elapsed();
+        EXPECT_EQ(error.Number(), 113);
+        // Neither the settling wait nor the waits for the printer's cat and
+        // command line follow: the least of them is the restore time-out.
+        EXPECT_LT(took, bench.printer->RawTransferUploadRestoreTimeout());
+        // The stream stopped there.
+        EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
+        EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
+    }
 }
 
 TEST(FileTransferE2E, RoomCheckAtItsBoundary) {

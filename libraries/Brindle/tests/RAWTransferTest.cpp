@@ -20,6 +20,7 @@
 #include "ErrorNumber.h"
 #include "Tethra/Global.h"
 #include "Tethra/NetPort.h"
+#include "messages/MessagePump.h"
 
 using namespace Brindle;
 using Automation::Ref;
@@ -59,6 +60,8 @@ public:
         std::lock_guard lock(mutex_);
         return received_;
     }
+    // The host has closed the link: received() is all it sent.
+    bool closed() const { return closed_; }
 
 private:
     void run() {
@@ -84,6 +87,7 @@ private:
             if (drop)
                 break;
         }
+        closed_ = true;
         ::close(link);
     }
 
@@ -93,6 +97,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::string received_;
+    std::atomic<bool> closed_ = false;
 };
 
 std::string pattern(size_t size) {
@@ -271,14 +276,15 @@ TEST_F(RAWTransferTest, AnUploadEndsAtOnceWhenThePrinterRefusesIt) {
     }
 }
 
-TEST_F(RAWTransferTest, AnUploadCutByAnAbortEndsAsTheAbortWhenThePrinterStaysSilent) {
-    // A printer that never says its cat gave up: the wait after the cut is
-    // the settling time, well under the idle time-out.
-    const std::string data = pattern(32 << 20);
+TEST_F(RAWTransferTest, AnAbortDuringAnUploadEndsItAtOnceWhenThePrinterNeverAnswers) {
+    // The printer reads the whole file and never prints its end: the abort
+    // is heard while the upload waits, long before the idle time-out.
+    const std::string data = pattern(256 << 10);
     fs::path file = dir_ / "up.bin";
     std::ofstream(file, std::ios::binary) << data;
     ScriptedPrinter printer([](const std::string&, bool&) { return std::string(); });
     auto transfer = transferTo(printer);
+    transfer->setIdleTimeoutMs(4000);
     auto receiver = Automation::New<CancelOnceMoving>();
     transfer->setProgressObject(CancelOnceMoving::progressFor(data.size(), receiver));
     Automation::Error error = raisedError([&] {
@@ -286,9 +292,31 @@ TEST_F(RAWTransferTest, AnUploadCutByAnAbortEndsAsTheAbortWhenThePrinterStaysSil
     });
     ASSERT_TRUE(receiver->cancelled.isValid());
     EXPECT_EQ(error.Number(), 113);
-    EXPECT_LT(receiver->cancelled.elapsed(), RAWTransfer::DefaultIdleTimeoutMs / 2);
-    EXPECT_LT(printer.received().size(), data.size());
+    EXPECT_EQ(error.Source(), "RawTransfer:WaitUntilNotRunning method.>RawTransfer:Upload method");
+    EXPECT_EQ(transfer->Status(), Tethra::FileTransfer_FileAbort);
+    EXPECT_LT(receiver->cancelled.elapsed(), transfer->IdleTimeoutMs() / 2);
     EXPECT_EQ(clients(), 1);
+}
+
+TEST_F(RAWTransferTest, AnAbortKnownBeforeTheCatStartsSendsNothing) {
+    ScriptedPrinter printer([](const std::string&, bool&) { return std::string(); });
+    auto transfer = transferTo(printer);
+    // The user pressed Abort while the printer was asked about the file.
+    auto receiver = Automation::New<CancelOnceMoving>();
+    auto progress = CancelOnceMoving::progressFor(4096, receiver);
+    progress->setSubValue(2);
+    progress->setStart(false);
+    ASSERT_TRUE(progress->Cancel());
+    transfer->setProgressObject(progress);
+    fs::path file = dir_ / "up.bin";
+    std::ofstream(file, std::ios::binary) << pattern(4096);
+    Automation::Error error =
+        raisedError([&] { transfer->Upload(file.string(), "c:f", 4096, uploadCommand(4096)); });
+    EXPECT_EQ(error.Number(), 113);
+    EXPECT_EQ(transfer->Status(), Tethra::FileTransfer_FileAbort);
+    // The link the upload opened is closed again: what it sent has arrived.
+    ASSERT_TRUE(Platform::WaitUntil([&] { return printer.closed(); }, 5000));
+    EXPECT_EQ(printer.received(), "");
 }
 
 TEST_F(RAWTransferTest, CancelAndSilence) {

@@ -1,6 +1,8 @@
 #include "files/ReplacementFile.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,8 +27,14 @@ struct Sync {
 };
 std::vector<Sync> syncs;
 std::function<std::string()> observer;
+// When not 0, every sync fails with this error.
+int failSyncWith = 0;
 
 int recordSync(int fd, long call) {
+    if (failSyncWith != 0) {
+        errno = failSyncWith;
+        return -1;
+    }
     char path[PATH_MAX] = {};
     ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
     if (observer)
@@ -142,4 +150,32 @@ TEST_F(ReplacementFileTest, TheNewContentsReachTheDiskBeforeTheRenameAndTheRenam
     EXPECT_TRUE(synced(fs::absolute(temporary).string(), "old"));
     EXPECT_TRUE(synced(fs::absolute(folder_).string(), "new"));
     EXPECT_EQ(contents(), "new");
+}
+
+TEST_F(ReplacementFileTest, ACommitThatFailsClosesTheFileAndReportsTheFirstError) {
+    ReplaceFileContents(target_, "old");
+    // Whether a descriptor of this process is open on the file.
+    auto openHere = [](const std::string& path) {
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (fs::read_symlink(entry.path(), ignored) == fs::absolute(path))
+                return true;
+        }
+        return false;
+    };
+    Automation::Error error(0, "", "");
+    {
+        ReplacementFile file(target_, "Test");
+        file.Write("new");
+        ASSERT_TRUE(openHere(file.TemporaryPath()));
+        failSyncWith = EIO;
+        error = raisedError([&] { file.Commit(); });
+        failSyncWith = 0;
+        // Closed, not left open until the object goes.
+        EXPECT_FALSE(openHere(file.TemporaryPath()));
+    }
+    EXPECT_EQ(error.Number(), PathFileAccessError);
+    EXPECT_NE(error.Description().find(std::strerror(EIO)), std::string::npos) << error.Description();
+    EXPECT_EQ(contents(), "old");
+    EXPECT_EQ(entries(), 1u);
 }

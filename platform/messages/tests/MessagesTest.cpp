@@ -147,13 +147,18 @@ TEST(GuardedEntry, NothingThrowsThroughTheEventLoop) {
     EXPECT_NE(id, 0);
     EXPECT_NE(report.find("vector::at"), std::string::npos) << report;
     EXPECT_NE(report.find("tick failed"), std::string::npos) << report;
-    // An automation error goes its route, silently.
-    EXPECT_EQ(report.find("Handler"), std::string::npos) << report;
+    // An automation error that nothing routes is reported as well.
+    EXPECT_NE(report.find("a posted window message failed unexpectedly: error 5 (Handler): "),
+              std::string::npos)
+        << report;
 
+    // One with a route goes there, silently.
     int routed = 0;
+    testing::internal::CaptureStderr();
     fromEventLoop(
         "test", [] { Automation::raise(91, "Here"); },
         [&](const Automation::Error& error) { routed = error.Number(); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(routed, 91);
 }
 

@@ -1,6 +1,7 @@
 // The serial control on a pseudo-terminal: line settings, COM port mapping,
 // output, input, and events that come only while the thread pumps.
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -135,6 +136,24 @@ TEST_F(SaxComm8Line, OutputQueuesAndReturnsAtOnce) {
     control_->setOutput(std::string(1 << 20, 'b'));
     control_->setPortOpen(false);
     EXPECT_EQ(control_->OutBufferCount(), 0);
+}
+
+TEST(SaxComm8LineDown, ASendTheLineRefusesIsNoSendAndTheLineStaysDown) {
+    auto pty = std::make_unique<Pty>();
+    ComDir com(pty->slaveName());
+    auto control = makeControl();
+    control->setPortOpen(true);
+    control->setOutput(std::string("sent"));
+    // The far end goes away: the line hangs up.
+    pty.reset();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Automation::Error error = raised([&] { control->setOutput(std::string("lost")); });
+        EXPECT_EQ(error.Number(), SaxComm8Error::DeviceNotOpen) << attempt;
+        EXPECT_EQ(error.Description().rfind("The line of " + control->CommPort() + " is down (", 0), 0u)
+            << error.Description();
+        EXPECT_EQ(control->OutBufferCount(), 0) << attempt;
+    }
+    control->setPortOpen(false);
 }
 
 TEST_F(SaxComm8Line, InputCountsWhatTheKernelHoldsAndHandsItOverAsTextOrBytes) {

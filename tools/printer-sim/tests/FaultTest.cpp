@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <sys/socket.h>
 
 #include "Printer.h"
 #include "SimClient.h"
@@ -21,8 +22,9 @@ Fault fault(const char* name) {
 }
 
 struct Started {
-    explicit Started(const char* faultName)
-        : printer(Profile::forVersion(QStringLiteral("8.10")), {fault(faultName)}) {
+    explicit Started(const char* faultName,
+                     const Profile& profile = Profile::forVersion(QStringLiteral("8.10")))
+        : printer(profile, {fault(faultName)}) {
         EXPECT_TRUE(printer.listen(QStringLiteral("127.0.0.1")));
         EXPECT_TRUE(client.connectTo(printer.port()));
     }
@@ -182,4 +184,32 @@ TEST(Faults, RebootClosesTheLinkAndComesBack) {
         EXPECT_GE(timer.elapsed(), c.awayAtLeastMs);
         EXPECT_EQ(reply, cleanReply(2, true));
     }
+}
+
+TEST(Faults, StalledReadStopsTheCatReadingUntilTheLinkEnds) {
+    Profile roomy = Profile::forVersion(QStringLiteral("8.10"));
+    roomy.flashKb = 65536;
+    Started s("stalled-read@1000:once", roomy);
+    // More than the socket buffers of both ends take.
+    const QByteArray data(32 << 20, 'd');
+    s.client.send("RUN\"cat -S1 -" + QByteArray::number(data.size()) + " >c:big.bin\r" + data);
+    // The cat took its bytes and reads no more: the host's bytes stay with
+    // the host, and past the cat's own time-out nothing is said.
+    EXPECT_EQ(s.client.readFor(1500), "");
+    EXPECT_EQ(s.printer.heldUploadBytes(), 1000);
+    EXPECT_GT(s.client.socket().bytesToWrite(), 0);
+    // The link's end ends the cat; the next host finds the command line. A
+    // close would wait behind the unread bytes: the host resets the link.
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(s.client.socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
+                 sizeof reset);
+    s.client.socket().abort();
+    SimClient again;
+    ASSERT_TRUE(again.connectTo(s.printer.port()));
+    EXPECT_TRUE(again.command(1, Hello).contains("Rubric 8.10"));
+    EXPECT_FALSE(s.printer.files().contains("c:big.bin"));
+    // Spent: the next cat reads all.
+    again.send("RUN\"cat -S1 -3 >c:small.bin\rabc");
+    EXPECT_TRUE(again.command(2, Hello).contains("Rubric 8.10"));
+    EXPECT_EQ(s.printer.files().value("c:small.bin"), "abc");
 }
