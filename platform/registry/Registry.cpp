@@ -163,6 +163,17 @@ std::optional<std::string> QueryValue(int32_t root, std::string_view keyPath, st
     return std::string(data.constData(), static_cast<size_t>(data.size()));
 }
 
+std::vector<std::string> ValueNames(int32_t root, std::string_view keyPath) {
+    std::vector<std::string> names;
+    if (!IsPredefinedRoot(root))
+        return names;
+    Store store(root);
+    if (std::optional<QString> group = store.group(keyPath, false))
+        for (const QString& stored : store.children(*group, &QSettings::childKeys))
+            names.push_back(decodeName(stored));
+    return names;
+}
+
 bool SetValue(int32_t root, std::string_view keyPath, std::string_view valueName, std::string_view data) {
     if (!IsPredefinedRoot(root))
         return false;

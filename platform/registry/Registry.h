@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform::Registry {
 
@@ -27,6 +28,8 @@ bool IsPredefinedRoot(int32_t root);
 bool KeyExists(int32_t root, std::string_view keyPath);
 // The value's data as stored; nothing when the key or the value is absent.
 std::optional<std::string> QueryValue(int32_t root, std::string_view keyPath, std::string_view valueName);
+// The names of the key's values, as stored; none when the key is absent.
+std::vector<std::string> ValueNames(int32_t root, std::string_view keyPath);
 // Sets the value, creating the key and its parents as needed.
 bool SetValue(int32_t root, std::string_view keyPath, std::string_view valueName, std::string_view data);
 // False when the key or the value is absent.

@@ -65,10 +65,8 @@ std::optional<std::string> comDirectory() {
     return variable("KESTRUP_COM_DIR");
 }
 
-std::string comDevicePath(int32_t portNumber) {
-    if (auto dir = comDirectory())
-        return *dir + "/COM" + std::to_string(portNumber);
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
+std::string deviceRoot() {
+    return variable("KESTRUP_DEVICE_ROOT").value_or("/");
 }
 
 std::string broadcastAddress() {

@@ -13,11 +13,12 @@ struct sockaddr;
 
 namespace Platform::Seams {
 
-// The device that stands for COMn (1-based): KESTRUP_COM_DIR/COMn when that
-// variable is set, else /dev/ttyS(n-1).
-std::string comDevicePath(int32_t portNumber);
-// The folder of KESTRUP_COM_DIR, when set.
+// The folder of KESTRUP_COM_DIR, when set: its entries COM1 ... COM16 stand
+// for the COM ports, in place of the COM port map.
 std::optional<std::string> comDirectory();
+// The folder that stands for the root of /sys and /dev when the COM port map
+// reads the device tree: KESTRUP_DEVICE_ROOT, else "/".
+std::string deviceRoot();
 
 // The address that replaces the limited broadcast 255.255.255.255.
 std::string broadcastAddress();

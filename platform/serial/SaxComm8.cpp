@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "automation/Error.h"
 #include "messages/Clock.h"
 #include "messages/GuardedEntry.h"
-#include "seams/Seams.h"
+#include "serial/ComPorts.h"
 
 namespace Platform::Serial {
 
@@ -55,14 +54,6 @@ int32_t portNumber(const std::string& text) {
 }
 
 // The group that may use a device; serial lines belong to dialout.
-std::string deviceGroup(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        if (const struct group* entry = ::getgrgid(st.st_gid); entry && st.st_gid != 0)
-            return entry->gr_name;
-    return "dialout";
-}
-
 int32_t clampToLong(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX));
 }
@@ -159,17 +150,20 @@ void SaxComm8::setPortOpen(bool value) {
         closeLine();
         return;
     }
-    std::string path = Seams::comDevicePath(portNumber(commPort_));
+    std::string path = comPortDevice(portNumber(commPort_));
+    if (path.empty())
+        fail(SaxComm8Error::InvalidPortNumber,
+             "Invalid port number: " + commPort_ + " (no serial device is " + commPort_ + ")");
     int error = device_.open(path);
     if (error == ENOENT || error == ENXIO || error == ENODEV || error == ENOTDIR)
         fail(SaxComm8Error::InvalidPortNumber,
-             "Invalid port number: " + commPort_ + " (" + path + " not found)");
+             "Invalid port number: " + commPort_ + " (" + path + ": " + std::strerror(error) + ")");
     if (error == EBUSY)
-        fail(SaxComm8Error::PortAlreadyOpen, "Port already open: " + commPort_ + " is in use");
+        fail(SaxComm8Error::PortAlreadyOpen,
+             "Port already open: " + commPort_ + " (" + path + ") is in use by another program");
     if (error == EACCES || error == EPERM)
         fail(SaxComm8Error::HardwareNotAvailable,
-             "Access to " + commPort_ + " (" + path + ") is denied: members of the group \"" +
-                 deviceGroup(path) + "\" may use it; ask to be added to it, then log in again");
+             "Access to " + commPort_ + " is denied. " + accessAdvice(path));
     if (error != 0)
         fail(SaxComm8Error::HardwareNotAvailable,
              "The hardware is not available: " + path + ": " + std::strerror(error));

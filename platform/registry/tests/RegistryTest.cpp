@@ -2,9 +2,11 @@
 // without regard to case, values kept byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "registry/Registry.h"
@@ -41,6 +43,10 @@ TEST_F(RegistryTest, DataAndNamesAreKeptByteForByte) {
     EXPECT_EQ(QueryValue(HKEY_CURRENT_USER, "Software\\Odd Key/Name", odd), data);
     EXPECT_EQ(QueryValue(HKEY_CURRENT_USER, "Software\\Odd Key/Name", ""), "default");
     EXPECT_EQ(QueryValue(HKEY_CURRENT_USER, "Software\\Odd Key/Name", "@"), "at");
+    std::vector<std::string> names = ValueNames(HKEY_CURRENT_USER, "software\\odd key/name");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"", "@", odd}));
+    EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, "Software\\Absent").empty());
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Odd Key"));
     ASSERT_TRUE(SetValue(HKEY_CURRENT_USER, Settings, "Empty", ""));
     EXPECT_EQ(QueryValue(HKEY_CURRENT_USER, Settings, "Empty"), "");

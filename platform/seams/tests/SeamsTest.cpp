@@ -15,14 +15,15 @@ namespace {
 using Override = Seams::TestOverride;
 } // namespace
 
-TEST(Seams, ComPortsMapToTheFolderOrToSerialDevices) {
+TEST(Seams, TheDeviceTreeIsTheMachinesUnlessAFolderStandsForIt) {
     {
-        Override dir({{"KESTRUP_COM_DIR", ""}});
-        EXPECT_EQ(Seams::comDevicePath(1), "/dev/ttyS0");
-        EXPECT_EQ(Seams::comDevicePath(16), "/dev/ttyS15");
+        Override root({{"KESTRUP_DEVICE_ROOT", ""}, {"KESTRUP_COM_DIR", ""}});
+        EXPECT_EQ(Seams::deviceRoot(), "/");
+        EXPECT_FALSE(Seams::comDirectory());
     }
-    Override dir({{"KESTRUP_COM_DIR", "/tmp/ports"}});
-    EXPECT_EQ(Seams::comDevicePath(3), "/tmp/ports/COM3");
+    Override root({{"KESTRUP_DEVICE_ROOT", "/tmp/tree"}, {"KESTRUP_COM_DIR", "/tmp/ports"}});
+    EXPECT_EQ(Seams::deviceRoot(), "/tmp/tree");
+    EXPECT_EQ(Seams::comDirectory(), "/tmp/ports");
 }
 
 TEST(Seams, PortsFallBackToTheSystemDefaultsOnBadValues) {

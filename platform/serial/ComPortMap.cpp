@@ -1,0 +1,278 @@
+#include "serial/ComPortMap.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "registry/Registry.h"
+#include "seams/Seams.h"
+
+namespace Platform::Serial {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::Registry::HKEY_CURRENT_USER;
+
+// Each adapter's value, named by its identity, holds "number,sighting". The
+// key's default value counts the sightings: the times the set of present
+// adapters was seen to change. The adapter away longest is the one last
+// seen at the lowest sighting.
+constexpr const char* RememberedKey = "Software\\Korvessa\\Kestrup\\Serial adapters";
+
+std::optional<int64_t> wholeNumber(std::string_view text) {
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The number after the prefix, when the name is the prefix and digits only
+// (ttyS1, not ttySAC1).
+std::optional<int32_t> numberAfter(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    auto number = wholeNumber(name.substr(prefix.size()));
+    if (!number || *number < 0 || *number > 4095)
+        return std::nullopt;
+    return static_cast<int32_t>(*number);
+}
+
+std::string firstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
+        line.pop_back();
+    return line;
+}
+
+std::vector<fs::path> entriesOf(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator at(folder, ec), end; !ec && at != end; at.increment(ec))
+        entries.push_back(at->path());
+    return entries;
+}
+
+// The name of the link of the folder that points at each device; where two
+// do, the first by name, so that every reading gives the same.
+std::map<std::string, std::string> linksByDevice(const fs::path& folder) {
+    std::map<std::string, std::string> links;
+    for (const fs::path& entry : entriesOf(folder)) {
+        std::error_code ec;
+        fs::path target = fs::read_symlink(entry, ec);
+        if (ec)
+            continue;
+        std::string name = entry.filename().string();
+        auto [at, added] = links.emplace(target.filename().string(), name);
+        if (!added && name < at->second)
+            at->second = name;
+    }
+    return links;
+}
+
+// The USB device a tty belongs to: the first folder above its device that
+// tells a vendor.
+fs::path usbDeviceOf(const fs::path& ttyFolder) {
+    std::error_code ec;
+    fs::path at = fs::canonical(ttyFolder / "device", ec);
+    for (int up = 0; !ec && up < 4 && at.has_relative_path(); ++up, at = at.parent_path())
+        if (fs::exists(at / "idVendor", ec))
+            return at;
+    return {};
+}
+
+struct Adapter {
+    std::string tty;
+    int32_t kind = 0; // ttyACM before ttyUSB
+    int32_t index = 0;
+    fs::path usbDevice;
+    // Equal for adapters that udev would give the same by-id name.
+    std::string twinKey;
+    std::string identity;
+    std::string name;
+};
+
+struct Memory {
+    int32_t number = 0;
+    int64_t sighting = -1;
+};
+
+std::map<std::string, Memory> remembered() {
+    std::map<std::string, Memory> memory;
+    for (const std::string& identity : Registry::ValueNames(HKEY_CURRENT_USER, RememberedKey)) {
+        if (identity.empty())
+            continue;
+        std::string data = Registry::QueryValue(HKEY_CURRENT_USER, RememberedKey, identity).value_or("");
+        size_t comma = data.find(',');
+        auto number = wholeNumber(std::string_view(data).substr(0, comma));
+        auto sighting = comma == std::string::npos ? std::nullopt : wholeNumber(data.substr(comma + 1));
+        // A value that is not the map's own is not trusted with a number.
+        if (number && sighting && *number >= 1 && *number <= ComPortMap::LastAdapterNumber)
+            memory[identity] = {static_cast<int32_t>(*number), *sighting};
+    }
+    return memory;
+}
+
+void remember(const std::string& identity, const Memory& memory) {
+    Registry::SetValue(HKEY_CURRENT_USER, RememberedKey, identity,
+                       std::to_string(memory.number) + "," + std::to_string(memory.sighting));
+}
+
+} // namespace
+
+ComPortMap ComPortMap::read() {
+    const fs::path root = Seams::deviceRoot();
+    const fs::path ttys = root / "sys/class/tty";
+    const fs::path dev = root / "dev";
+
+    ComPortMap map;
+    std::set<int32_t> builtIn;
+    std::vector<Adapter> adapters;
+    for (const fs::path& entry : entriesOf(ttys)) {
+        const std::string name = entry.filename().string();
+        if (auto n = numberAfter(name, "ttyS")) {
+            // Linux makes ttyS0 to ttyS31 whether a UART is behind them or not.
+            const std::string type = firstLine(entry / "type");
+            if (type.empty() || type == "0")
+                continue;
+            builtIn.insert(*n + 1);
+            map.entries_.push_back({*n + 1, (dev / name).string(), false, true, {}});
+            continue;
+        }
+        auto acm = numberAfter(name, "ttyACM");
+        auto usb = numberAfter(name, "ttyUSB");
+        if (!acm && !usb)
+            continue;
+        Adapter adapter{name, acm ? 0 : 1, acm ? *acm : *usb, usbDeviceOf(entry), {}, {}, {}};
+        if (!adapter.usbDevice.empty()) {
+            // The interface's part of its folder name (":1.0" of "1-2:1.0").
+            std::error_code ec;
+            fs::path inner = fs::canonical(entry / "device", ec).lexically_relative(adapter.usbDevice);
+            std::string interface = inner.empty() ? std::string() : inner.begin()->string();
+            interface.erase(0, adapter.usbDevice.filename().string().size());
+            adapter.twinKey = firstLine(adapter.usbDevice / "idVendor") + ":" +
+                              firstLine(adapter.usbDevice / "idProduct") + ":" +
+                              firstLine(adapter.usbDevice / "serial") + interface;
+            adapter.name = firstLine(adapter.usbDevice / "product");
+        }
+        adapters.push_back(std::move(adapter));
+    }
+    std::sort(adapters.begin(), adapters.end(), [](const Adapter& a, const Adapter& b) {
+        return std::pair(a.kind, a.index) < std::pair(b.kind, b.index);
+    });
+
+    // Identities: the by-id name, but the USB path where two adapters would
+    // share that name (udev then links it to one of them only).
+    const auto byId = linksByDevice(dev / "serial/by-id");
+    const auto byPath = linksByDevice(dev / "serial/by-path");
+    std::set<std::string> identities;
+    for (Adapter& adapter : adapters) {
+        const bool twin = !adapter.twinKey.empty() &&
+                          std::count_if(adapters.begin(), adapters.end(), [&](const Adapter& other) {
+                              return other.twinKey == adapter.twinKey;
+                          }) > 1;
+        auto id = byId.find(adapter.tty);
+        auto path = byPath.find(adapter.tty);
+        if (twin && path != byPath.end())
+            adapter.identity = "serial/by-path/" + path->second;
+        else if (id != byId.end())
+            adapter.identity = "serial/by-id/" + id->second;
+        else if (path != byPath.end())
+            adapter.identity = "serial/by-path/" + path->second;
+        if (adapter.identity.empty() || !identities.insert(adapter.identity).second)
+            adapter.identity = adapter.tty;
+        identities.insert(adapter.identity);
+        if (adapter.name.empty() && id != byId.end())
+            adapter.name = id->second;
+    }
+
+    std::map<std::string, Memory> memory = remembered();
+    int64_t sighting =
+        wholeNumber(Registry::QueryValue(HKEY_CURRENT_USER, RememberedKey, "").value_or("")).value_or(0);
+
+    // Present adapters keep their numbers unless a built-in UART has come to
+    // hold it, or another present adapter claimed it first.
+    std::set<int32_t> claimed;
+    std::vector<Adapter*> unnumbered;
+    for (Adapter& adapter : adapters) {
+        auto known = memory.find(adapter.identity);
+        if (known != memory.end() && !builtIn.contains(known->second.number) &&
+            claimed.insert(known->second.number).second)
+            continue;
+        if (known != memory.end()) {
+            memory.erase(known);
+            Registry::DeleteValue(HKEY_CURRENT_USER, RememberedKey, adapter.identity);
+        }
+        unnumbered.push_back(&adapter);
+    }
+    auto present = [&](const std::string& identity) { return identities.contains(identity); };
+    for (Adapter* adapter : unnumbered) {
+        while (true) {
+            std::set<int32_t> taken = builtIn;
+            for (const auto& [identity, known] : memory)
+                taken.insert(known.number);
+            int32_t free = 1;
+            while (free <= LastAdapterNumber && taken.contains(free))
+                ++free;
+            if (free <= LastAdapterNumber) {
+                memory[adapter->identity] = {free, -1};
+                break;
+            }
+            auto longestAway = memory.end();
+            for (auto at = memory.begin(); at != memory.end(); ++at)
+                if (!present(at->first) &&
+                    (longestAway == memory.end() || at->second.sighting < longestAway->second.sighting))
+                    longestAway = at;
+            // Every number is held by a device that is here: this one has none.
+            if (longestAway == memory.end())
+                break;
+            Registry::DeleteValue(HKEY_CURRENT_USER, RememberedKey, longestAway->first);
+            memory.erase(longestAway);
+        }
+    }
+
+    bool changed = false;
+    for (const auto& [identity, known] : memory)
+        changed = changed || (present(identity) ? known.sighting != sighting : known.sighting == sighting);
+    if (changed) {
+        ++sighting;
+        Registry::SetValue(HKEY_CURRENT_USER, RememberedKey, "", std::to_string(sighting));
+        for (auto& [identity, known] : memory)
+            if (present(identity)) {
+                known.sighting = sighting;
+                remember(identity, known);
+            }
+    }
+
+    for (const Adapter& adapter : adapters)
+        if (auto known = memory.find(adapter.identity); known != memory.end())
+            map.entries_.push_back(
+                {known->second.number, (dev / adapter.tty).string(), true, true, adapter.name});
+    std::sort(map.entries_.begin(), map.entries_.end(),
+              [](const ComPortEntry& a, const ComPortEntry& b) { return a.number < b.number; });
+    std::vector<ComPortEntry> away;
+    for (const auto& [identity, known] : memory)
+        if (!present(identity) && !map.find(known.number))
+            away.push_back({known.number, (dev / identity).string(), true, false, {}});
+    std::sort(away.begin(), away.end(),
+              [](const ComPortEntry& a, const ComPortEntry& b) { return a.number < b.number; });
+    map.entries_.insert(map.entries_.end(), away.begin(), away.end());
+    return map;
+}
+
+const ComPortEntry* ComPortMap::find(int32_t number) const {
+    auto at = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const ComPortEntry& entry) { return entry.number == number; });
+    return at == entries_.end() ? nullptr : &*at;
+}
+
+} // namespace Platform::Serial

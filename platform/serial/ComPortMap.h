@@ -1,0 +1,47 @@
+#pragma once
+// The one place that says which serial device COMn is. Built-in UARTs keep
+// the numbers of their names (ttySn is COM(n+1)), and only those with a UART
+// behind them count. USB adapters (ttyUSB*, ttyACM*) get the lowest number
+// that no present built-in UART has and no other adapter has been given; the
+// number is remembered in the settings under the adapter's identity, so that
+// the adapter keeps it when it is plugged in again. When COM1 to COM15 are
+// all taken, the adapter away longest gives its number up.
+//
+// The device tree is read under Seams::deviceRoot(), which stands for the
+// root of /sys and /dev.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform::Serial {
+
+struct ComPortEntry {
+    int32_t number = 0;
+    // The device to open. For an adapter that is away, the link under
+    // /dev/serial by which it would be found, which is not there now.
+    std::string device;
+    bool adapter = false;
+    bool present = true;
+    // An adapter's USB product text, else its /dev/serial/by-id name.
+    std::string adapterName;
+};
+
+class ComPortMap {
+public:
+    // The highest number an adapter is given: what the serial page lists.
+    static constexpr int32_t LastAdapterNumber = 15;
+
+    // The device tree as it is now. Adapters seen for the first time get
+    // their numbers here, and what changed is remembered.
+    static ComPortMap read();
+
+    // The entry of COMn; nothing when no device is COMn.
+    const ComPortEntry* find(int32_t number) const;
+    // Present devices first, by number, then the adapters that are away.
+    const std::vector<ComPortEntry>& entries() const { return entries_; }
+
+private:
+    std::vector<ComPortEntry> entries_;
+};
+
+} // namespace Platform::Serial

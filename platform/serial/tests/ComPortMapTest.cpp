@@ -1,0 +1,170 @@
+// The COM port map on made-up device trees: which devices count, the numbers
+// adapters get and keep, and the number given up when all are taken.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "DeviceTree.h"
+#include "TempFolder.h"
+#include "seams/Seams.h"
+#include "serial/ComPortMap.h"
+#include "serial/ComPorts.h"
+
+namespace Platform::Serial {
+namespace {
+
+using Testing::DeviceTree;
+
+class ComPortMapTest : public testing::Test {
+protected:
+    // "COMn device" of each present entry, "COMn device away" of the others.
+    static std::vector<std::string> listed() {
+        std::vector<std::string> lines;
+        const ComPortMap map = ComPortMap::read();
+        for (const ComPortEntry& entry : map.entries())
+            lines.push_back("COM" + std::to_string(entry.number) + " " + entry.device +
+                            (entry.present ? "" : " away"));
+        return lines;
+    }
+    std::string at(int number, const std::string& device) const {
+        return "COM" + std::to_string(number) + " " + tree.device(device);
+    }
+
+    DeviceTree tree;
+    TempFolder settings;
+    Seams::TestOverride seams{{{"KESTRUP_DEVICE_ROOT", tree.root().string()},
+                               {"XDG_CONFIG_HOME", settings.path().string()},
+                               {"KESTRUP_COM_DIR", ""}}};
+};
+
+const DeviceTree::Adapter ftdi{"ttyUSB0",
+                               "1-2",
+                               "FT232R USB UART",
+                               "A50285BI",
+                               "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                               "pci-0000:00:14.0-usb-0:2:1.0-port0"};
+const DeviceTree::Adapter modem{
+    "ttyACM0", "1-3", "", "", "usb-Vantor_Printer_Link-if00", "pci-0000:00:14.0-usb-0:3:1.0", "2341", "0043"};
+
+TEST_F(ComPortMapTest, BuiltInUartsKeepTheirNamesNumbersAndAdaptersTakeTheLowestFreeOnes) {
+    tree.uart(0, 4);
+    tree.uart(1, 0); // a name without a UART behind it
+    tree.uart(2, 4);
+    tree.plug(ftdi);
+    tree.plug(modem);
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{at(1, "ttyS0"), at(2, "ttyACM0"), at(3, "ttyS2"), at(4, "ttyUSB0")}));
+    ComPortMap map = ComPortMap::read();
+    EXPECT_FALSE(map.find(1)->adapter);
+    EXPECT_EQ(map.find(1)->adapterName, "");
+    // An adapter is named by its product text, else by its by-id name.
+    EXPECT_EQ(map.find(4)->adapterName, "FT232R USB UART");
+    EXPECT_EQ(map.find(2)->adapterName, "usb-Vantor_Printer_Link-if00");
+    EXPECT_EQ(map.find(5), nullptr);
+    EXPECT_EQ(comPortDevice(4), tree.device("ttyUSB0"));
+    EXPECT_EQ(comPortDevice(5), "");
+    EXPECT_EQ(comPortOpenError(5), ENOENT);
+
+    // The tests' folder wins over the map.
+    TempFolder ports;
+    Seams::TestOverride comDir{{{"KESTRUP_COM_DIR", ports.path().string()}}};
+    EXPECT_EQ(comPortDevice(4), ports / "COM4");
+    EXPECT_EQ(comPortDevice(9), ports / "COM9");
+}
+
+TEST_F(ComPortMapTest, AnAdapterKeepsItsNumberWhenPluggedInAgainAndAnotherDoesNotTakeIt) {
+    tree.uart(0, 4);
+    tree.plug(ftdi);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyS0"), at(2, "ttyUSB0")}));
+    tree.unplug(ftdi);
+    // Away, the adapter is still COM2: by a link that is not there.
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{at(1, "ttyS0"), at(2, "serial/by-id/" + ftdi.byId) + " away"}));
+    auto other = modem;
+    other.tty = "ttyUSB0";
+    tree.plug(other);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyS0"), at(3, "ttyUSB0"),
+                                                  at(2, "serial/by-id/" + ftdi.byId) + " away"}));
+    // Back in another socket, under another name.
+    auto moved = ftdi;
+    moved.tty = "ttyUSB1";
+    moved.usbPath = "1-4";
+    moved.byPath = "pci-0000:00:14.0-usb-0:4:1.0-port0";
+    tree.plug(moved);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyS0"), at(2, "ttyUSB1"), at(3, "ttyUSB0")}));
+
+    // A built-in UART that appears holds its own number: the adapter moves.
+    tree.uart(1, 4);
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{at(1, "ttyS0"), at(2, "ttyS1"), at(3, "ttyUSB0"), at(4, "ttyUSB1")}));
+}
+
+TEST_F(ComPortMapTest, TwoAdaptersThatShareTheirByIdNameAreToldApartByTheirUsbPaths) {
+    // Without a serial number both would be the same by-id name; udev links it to the later one.
+    DeviceTree::Adapter first{"ttyUSB0",
+                              "1-2",
+                              "USB Serial",
+                              "",
+                              "usb-1a86_USB_Serial-if00-port0",
+                              "pci-0000:00:14.0-usb-0:2:1.0-port0",
+                              "1a86",
+                              "7523"};
+    DeviceTree::Adapter second = first;
+    second.tty = "ttyUSB1";
+    second.usbPath = "1-3";
+    second.byPath = "pci-0000:00:14.0-usb-0:3:1.0-port0";
+    tree.plug(first);
+    tree.plug(second);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1")}));
+    // Plugged in again the other way round, each keeps the number of its socket.
+    tree.unplug(first);
+    tree.unplug(second);
+    first.tty = "ttyUSB1";
+    second.tty = "ttyUSB0";
+    tree.plug(second);
+    tree.plug(first);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB1"), at(2, "ttyUSB0")}));
+}
+
+TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumberUp) {
+    for (int n = 0; n < 13; ++n)
+        tree.uart(n, 4);
+    auto adapter = [](int n) {
+        const std::string number = std::to_string(n);
+        return DeviceTree::Adapter{"ttyUSB" + number,
+                                   "1-" + number,
+                                   "",
+                                   "S" + number,
+                                   "usb-FTDI_FT232R_USB_UART_S" + number + "-if00-port0",
+                                   "pci-0000:00:14.0-usb-0:" + number + ":1.0-port0"};
+    };
+    const auto early = adapter(1), late = adapter(2), fresh = adapter(3);
+    tree.plug(early);
+    tree.plug(late);
+    ComPortMap full = ComPortMap::read();
+    EXPECT_EQ(full.find(14)->device, tree.device("ttyUSB1"));
+    EXPECT_EQ(full.find(15)->device, tree.device("ttyUSB2"));
+    tree.unplug(early);
+    ComPortMap::read();
+    tree.unplug(late);
+    ComPortMap::read();
+
+    tree.plug(fresh);
+    ComPortMap map = ComPortMap::read();
+    EXPECT_EQ(map.find(14)->device, tree.device("ttyUSB3"));
+    EXPECT_FALSE(map.find(15)->present);
+    // The later one kept its number.
+    tree.plug(late);
+    EXPECT_EQ(ComPortMap::read().find(15)->device, tree.device("ttyUSB2"));
+    // Every number is held by a device that is here: the early one has none.
+    tree.plug(early);
+    ComPortMap crowded = ComPortMap::read();
+    EXPECT_EQ(crowded.entries().size(), 15u);
+    EXPECT_EQ(crowded.find(14)->device, tree.device("ttyUSB3"));
+    EXPECT_EQ(crowded.find(15)->device, tree.device("ttyUSB2"));
+}
+
+} // namespace
+} // namespace Platform::Serial

@@ -1,0 +1,86 @@
+#pragma once
+// A made-up device tree for the COM port map: the parts of /sys and /dev
+// that it reads, laid out as Linux and udev lay them out, in a temporary
+// folder that stands for the root.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TempFolder.h"
+
+namespace Platform::Serial::Testing {
+
+class DeviceTree {
+public:
+    struct Adapter {
+        std::string tty;     // ttyUSB0 or ttyACM0
+        std::string usbPath; // the USB device's folder name, "1-2"
+        std::string product; // its product text; none when empty
+        std::string serial;  // none when empty
+        std::string byId;    // its /dev/serial/by-id link; none when empty
+        std::string byPath;  // its /dev/serial/by-path link; none when empty
+        std::string vendor = "0403";
+        std::string model = "6001";
+    };
+
+    const std::filesystem::path& root() const { return root_.path(); }
+    std::string device(const std::string& name) const { return (root() / "dev" / name).string(); }
+
+    // ttySn; type 0 is a name without a UART behind it.
+    void uart(int n, int type) {
+        const std::string tty = "ttyS" + std::to_string(n);
+        write(root() / "sys/class/tty" / tty / "type", std::to_string(type) + "\n");
+        write(root() / "dev" / tty, "");
+    }
+
+    void plug(const Adapter& adapter) {
+        const auto usb = root() / "sys/devices/pci0000:00/0000:00:14.0/usb1" / adapter.usbPath;
+        write(usb / "idVendor", adapter.vendor + "\n");
+        write(usb / "idProduct", adapter.model + "\n");
+        if (!adapter.serial.empty())
+            write(usb / "serial", adapter.serial + "\n");
+        if (!adapter.product.empty())
+            write(usb / "product", adapter.product + "\n");
+        // ttyACM belongs to the interface, ttyUSB to a port below it.
+        auto port = usb / (adapter.usbPath + ":1.0");
+        if (adapter.tty.starts_with("ttyUSB"))
+            port /= adapter.tty;
+        std::filesystem::create_directories(port / "tty" / adapter.tty);
+        const auto classFolder = root() / "sys/class/tty" / adapter.tty;
+        std::filesystem::create_directories(classFolder);
+        std::filesystem::create_directory_symlink(std::filesystem::relative(port, classFolder),
+                                                  classFolder / "device");
+        write(root() / "dev" / adapter.tty, "");
+        link("by-id", adapter.byId, adapter.tty);
+        link("by-path", adapter.byPath, adapter.tty);
+    }
+
+    void unplug(const Adapter& adapter) {
+        std::filesystem::remove_all(root() / "sys/class/tty" / adapter.tty);
+        std::filesystem::remove_all(root() / "sys/devices/pci0000:00/0000:00:14.0/usb1" / adapter.usbPath);
+        std::filesystem::remove(root() / "dev" / adapter.tty);
+        for (const char* kind : {"by-id", "by-path"})
+            for (const auto& entry : std::filesystem::directory_iterator(root() / "dev/serial" / kind))
+                if (std::filesystem::read_symlink(entry.path()).filename() == adapter.tty)
+                    std::filesystem::remove(entry.path());
+    }
+
+private:
+    static void write(const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    void link(const char* kind, const std::string& name, const std::string& tty) {
+        const auto folder = root() / "dev/serial" / kind;
+        std::filesystem::create_directories(folder);
+        if (name.empty())
+            return;
+        // udev links the name to the adapter that came last.
+        std::filesystem::remove(folder / name);
+        std::filesystem::create_symlink("../../" + tty, folder / name);
+    }
+
+    TempFolder root_;
+};
+
+} // namespace Platform::Serial::Testing
