@@ -1,11 +1,14 @@
 #pragma once
-// The serial-port page: the PC's COM ports with the state of their DSR line.
+// The serial-port page: the PC's COM ports with the state of their DSR line
+// and the device of each; under the list, the devices the user may not open
+// and what to do about it.
 #include <cstdint>
 
 #include <QWidget>
 
 #include "Seekwire/CommPort.h"
 
+class QLabel;
 class QTreeWidgetItem;
 
 namespace Platform::Ui {
@@ -40,6 +43,7 @@ private:
 
     bool headersAdded_ = false;
     Platform::Ui::ListView* lstSerialPorts;
+    QLabel* lblAccess;
 };
 
 } // namespace Kestrup

@@ -55,6 +55,12 @@ public:
         link("by-path", adapter.byPath, adapter.tty);
     }
 
+    // The device node becomes a link to a real device, a pseudo-terminal say.
+    void attach(const std::string& name, const std::string& target) {
+        std::filesystem::remove(root() / "dev" / name);
+        std::filesystem::create_symlink(target, root() / "dev" / name);
+    }
+
     void unplug(const Adapter& adapter) {
         std::filesystem::remove_all(root() / "sys/class/tty" / adapter.tty);
         std::filesystem::remove_all(root() / "sys/devices/pci0000:00/0000:00:14.0/usb1" / adapter.usbPath);
@@ -80,7 +86,7 @@ private:
         std::filesystem::create_symlink("../../" + tty, folder / name);
     }
 
-    TempFolder root_;
+    ::TempFolder root_;
 };
 
 } // namespace Platform::Serial::Testing
