@@ -55,6 +55,12 @@ bool PrinterUpdater::SerialAutoConnect() {
             port->setParity(parity);
             port->setStopbits(stopbits);
         };
+        // A port that cannot be opened at all (its device gone, or not the
+        // user's to open) is not helped by any break string: the run ends
+        // here with the device and the system's reason.
+        port->setCommPort(commPort);
+        connection_->setPortOpen(true);
+        connection_->setPortOpen(false);
         auto autoConnect = Automation::New<Seekwire::AutoConnect>();
         autoConnect->setConnection(connection_);
         auto scanned = [&] {

@@ -984,6 +984,22 @@ TEST(InstallSerial, TheUserIsAskedForSettingsAndABreakUntilOneWorksOrACancelFail
     }
 }
 
+TEST(InstallSerial, APortWhoseDeviceIsGoneEndsTheRunWithTheDeviceAndTheReasonAndAsksNoBreak) {
+    InstallBench bench(InstallBench::OnCom1{}, PrinterSim::Profile::forVersion("8.10"), needsBreak());
+    bench.package->SerialConnectStrings()->Add("")->setConnectstring("9600,1,8,1");
+    bench.package->BreakStrings()->Add("")->setBreakString("<ESC>.");
+    bench.request->serialAnswers = {{9600, 8, 1, 1, "\x1b."}};
+    bench.writePackage({{"a.txt", "c:/a.txt", "A"}});
+    std::filesystem::remove(bench.comDir / "COM1");
+    const std::string why =
+        "Invalid port number: COM1 (" + bench.comDir / "COM1" + ": No such file or directory)";
+    auto error = bench.run();
+    EXPECT_EQ(error.Description(), why);
+    EXPECT_EQ(bench.request->serialQuestions, 0);
+    EXPECT_TRUE(
+        inOrder(bench.logLines(), {"Run Serial AutoConnect", "SerialAutoConnect error: " + why + "(8002)"}));
+}
+
 TEST(InstallSerial, TheUsersStopBitsAndParityAreAppliedAsAnswered) {
     // Printers at two stop bits, one at mark parity, one without: at even
     // parity neither would understand the break.
