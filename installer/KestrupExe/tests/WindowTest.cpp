@@ -20,8 +20,10 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
+#include <unistd.h>
 
 #include "HubletSimProcess.h"
 #include "KestrupExe/WizardSettings.h"
@@ -30,6 +32,7 @@
 #include "Printer.h"
 #include "Renova/EngineSettings.h"
 #include "Renova/Enums.h"
+#include "SerialMachine.h"
 #include "TempFolder.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
@@ -198,6 +201,17 @@ protected:
     std::optional<Platform::Seams::TestOverride> comSeam_;
 
     void toComOne(PrinterSim::Printer& printer, TempFolder& comDir);
+    // The serial page's rows ("COMn:|device"), then the text under its list when it shows.
+    std::vector<std::string> serialPage() const {
+        auto& ports = *find<Platform::Ui::ListView>("lstSerialPorts");
+        std::vector<std::string> lines;
+        for (QTreeWidgetItem* row : ports.Items())
+            lines.push_back(ports.Text(row) + "|" + ports.Text(row, 2));
+        auto* notice = find<QLabel>("lblAccess");
+        if (notice->isVisible())
+            lines.push_back(notice->text().toStdString());
+        return lines;
+    }
     // From the connection page: "Network", and both printers the scan finds.
     void toBothPrinters() {
         // The arrow moves to "Network" and chooses it.
@@ -235,6 +249,7 @@ protected:
     bool installAbortingWhen(const std::function<bool()>& phase);
     std::string actionStatus(int32_t action) const;
     std::string reportText(const char* report) const;
+    const std::string& shotFolder() const { return shots_; }
 
 private:
     std::unique_ptr<HubletSim::HubletSimProcess> printServers_;
@@ -489,6 +504,59 @@ TEST_F(WindowTest, BrowseIntoAFolderNamedInTwoScriptsWithTheDesktopsChooserAndIn
     EXPECT_TRUE(printer.files().contains("c:demo/HELLO.PRG"))
         << printer.files().keys().join(" ").toStdString();
     finish("page9-finished-browsed");
+}
+
+TEST_F(WindowTest, TheSerialPageShowsAnAdapterBesideABuiltInPortAndToAnOrdinaryUserWhatHeMayNotOpen) {
+    Platform::Serial::Testing::SerialMachine machine;
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    ASSERT_NO_FATAL_FAILURE(choose(true));
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "Select serial port - Kestrup");
+    const std::vector<std::string> ports{"COM1:|" + machine.tree.device("ttyS0"),
+                                         "COM3:|" + machine.tree.device("ttyUSB0") + " (FT232R USB UART)"};
+    EXPECT_EQ(serialPage(), ports);
+    shoot(*wizard, "page5-serial-port-adapter");
+    wizard.reset();
+
+    // The same page in the same X server, shown to an ordinary user.
+    TempFolder childTemporary;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains("XAUTHORITY")) {
+        const auto cookie = childTemporary.path() / "Xauthority";
+        std::filesystem::copy_file(environment.value("XAUTHORITY").toStdString(), cookie);
+        std::filesystem::permissions(cookie, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::others_read);
+        environment.insert("XAUTHORITY", QString::fromStdString(cookie.string()));
+    }
+    const auto childShots = childTemporary.path() / "shots";
+    environment.insert("KESTRUP_SCREENSHOTS", QString::fromStdString(childShots.string()));
+    const std::string output = machine.runAsNobody("WindowTestAsUser.*", environment, childTemporary.path());
+    std::string expected = "<<<\n";
+    for (const std::string& line : ports)
+        expected += line + "\n";
+    expected += machine.deniedText() + "\n>>>";
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    for (const char* size : {"default", "smallest"}) {
+        const std::string shot = std::string("page5-serial-port-not-allowed-") + size + ".png";
+        std::filesystem::copy_file(childShots / shot, shotFolder() + "/" + shot,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+// The other side of the test above, run by it as the user nobody.
+class WindowTestAsUser : public WindowTest {};
+TEST_F(WindowTestAsUser, TheSerialPage) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "run as an ordinary user by the serial page's window test";
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    ASSERT_NO_FATAL_FAILURE(choose(true));
+    press(Qt::Key_Return);
+    ASSERT_EQ(caption(), "Select serial port - Kestrup");
+    std::cout << "<<<\n";
+    for (const std::string& line : serialPage())
+        std::cout << line << "\n";
+    std::cout << ">>>" << std::endl;
+    shoot(*wizard, "page5-serial-port-not-allowed");
 }
 
 TEST_F(WindowTest, TheFailurePage) {

@@ -1,29 +1,23 @@
 #include "KestrupExe/ctlSerialPorts.h"
 
 #include <filesystem>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "DeviceTree.h"
 #include "PtyPeer.h"
+#include "SerialMachine.h"
 #include "TempFolder.h"
-#include "seams/Seams.h"
-#include "serial/SerialDevice.h"
 #include "ui/ListView.h"
 
 using Kestrup::ctlSerialPorts;
-using Platform::Serial::Testing::DeviceTree;
 using Platform::Serial::Testing::Pty;
+using Platform::Serial::Testing::SerialMachine;
 
 namespace {
 
@@ -129,49 +123,10 @@ std::vector<std::string> shown(ctlSerialPorts& page) {
     return lines;
 }
 
-// A device tree with a built-in UART and an adapter on pseudo-terminals, an
-// adapter whose device a program holds, and one whose device only the group
-// dialout may open (a plain file: nobody gets past the permission to learn
-// that it is no terminal).
-struct MachineWithAdapters {
-    MachineWithAdapters() {
-        tree.uart(0, 4);
-        tree.uart(1, 0);
-        tree.attach("ttyS0", uart.slaveName());
-        tree.plug({"ttyUSB0", "1-2", "FT232R USB UART", "A50285BI",
-                   "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "pci-0000:00:14.0-usb-0:2:1.0-port0"});
-        tree.attach("ttyUSB0", adapter.slaveName());
-        tree.plug({"ttyACM0", "1-3", "", "", "usb-Vantor_Printer_Link-if00", "pci-0000:00:14.0-usb-0:3:1.0"});
-        tree.attach("ttyACM0", held.slaveName());
-        tree.plug({"ttyUSB1", "1-4", "", "B1", "usb-FTDI_FT232R_USB_UART_B1-if00-port0",
-                   "pci-0000:00:14.0-usb-0:4:1.0-port0"});
-        const std::string denied = tree.device("ttyUSB1");
-        const struct group* dialout = ::getgrnam("dialout");
-        EXPECT_TRUE(dialout && ::chown(denied.c_str(), 0, dialout->gr_gid) == 0 &&
-                    ::chmod(denied.c_str(), 0660) == 0);
-        EXPECT_EQ(holder.open(tree.device("ttyACM0")), 0);
-    }
-
-    DeviceTree tree;
-    Pty uart, adapter, held;
-    Platform::Serial::SerialDevice holder;
-    TempFolder settings;
-    Platform::Seams::TestOverride seams{{{"KESTRUP_DEVICE_ROOT", tree.root().string()},
-                                         {"XDG_CONFIG_HOME", settings.path().string()},
-                                         {"KESTRUP_COM_DIR", ""}}};
-};
-
-// Lets another user reach the path: every folder on the way may be passed.
-void openTheWayTo(std::filesystem::path path) {
-    for (; path.has_relative_path(); path = path.parent_path())
-        std::filesystem::permissions(path, std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add);
-}
-
 } // namespace
 
 TEST(ctlSerialPortsDevices, EachPortShowsItsDeviceAndAnAdapterItsName) {
-    MachineWithAdapters machine;
+    SerialMachine machine;
     ctlSerialPorts page;
     // ttyS1 has no UART, COM2 (ttyACM0) is held by a program, COM4 is no terminal; root may open
     // anything.
@@ -181,34 +136,15 @@ TEST(ctlSerialPortsDevices, EachPortShowsItsDeviceAndAnAdapterItsName) {
 }
 
 TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatToDo) {
-    MachineWithAdapters machine;
-    for (const Pty* pty : {&machine.uart, &machine.adapter, &machine.held})
-        ASSERT_EQ(::chmod(pty->slaveName().c_str(), 0666), 0);
+    SerialMachine machine;
     TempFolder childTemporary;
-    std::filesystem::permissions(childTemporary.path(), std::filesystem::perms::all);
-    openTheWayTo(childTemporary.path());
-    openTheWayTo(machine.tree.device("ttyUSB1"));
-
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KESTRUP_DEVICE_ROOT", QString::fromStdString(machine.tree.root().string()));
-    environment.remove("KESTRUP_COM_DIR");
-    environment.insert("TMPDIR", QString::fromStdString(childTemporary.path().string()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    // The leak check stops the world with ptrace, which an ordinary user may be refused.
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    child.setProcessEnvironment(environment);
-    child.start("setpriv",
-                {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                 QCoreApplication::applicationFilePath(), "--gtest_filter=ctlSerialPortsAsUser.*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const std::string output = child.readAllStandardOutput().toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output << child.readAllStandardError().toStdString();
-    const std::string expected =
-        "COM1:|" + machine.tree.device("ttyS0") + "\n" + "COM3:|" + machine.tree.device("ttyUSB0") +
-        " (FT232R USB UART)\n" + "You may not open " + machine.tree.device("ttyUSB1") +
-        ": add your user to the group dialout (sudo usermod -aG dialout nobody), then log "
-        "in again.\n";
+    const std::string output =
+        machine.runAsNobody("ctlSerialPortsAsUser.*", environment, childTemporary.path());
+    const std::string expected = "COM1:|" + machine.tree.device("ttyS0") + "\n" + "COM3:|" +
+                                 machine.tree.device("ttyUSB0") + " (FT232R USB UART)\n" +
+                                 machine.deniedText() + "\n";
     EXPECT_NE(output.find("<<<\n" + expected + ">>>"), std::string::npos) << output;
 }
 

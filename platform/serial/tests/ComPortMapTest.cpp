@@ -140,9 +140,10 @@ TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumber
                                    "usb-FTDI_FT232R_USB_UART_S" + number + "-if00-port0",
                                    "pci-0000:00:14.0-usb-0:" + number + ":1.0-port0"};
     };
-    const auto early = adapter(1), late = adapter(2), fresh = adapter(3);
-    tree.plug(early);
+    // The one that leaves first is named after the other, so that no order of names decides.
+    const auto late = adapter(1), early = adapter(2), fresh = adapter(3);
     tree.plug(late);
+    tree.plug(early);
     ComPortMap full = ComPortMap::read();
     EXPECT_EQ(full.find(14)->device, tree.device("ttyUSB1"));
     EXPECT_EQ(full.find(15)->device, tree.device("ttyUSB2"));
@@ -153,17 +154,17 @@ TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumber
 
     tree.plug(fresh);
     ComPortMap map = ComPortMap::read();
-    EXPECT_EQ(map.find(14)->device, tree.device("ttyUSB3"));
-    EXPECT_FALSE(map.find(15)->present);
+    EXPECT_EQ(map.find(15)->device, tree.device("ttyUSB3"));
+    EXPECT_FALSE(map.find(14)->present);
     // The later one kept its number.
     tree.plug(late);
-    EXPECT_EQ(ComPortMap::read().find(15)->device, tree.device("ttyUSB2"));
+    EXPECT_EQ(ComPortMap::read().find(14)->device, tree.device("ttyUSB1"));
     // Every number is held by a device that is here: the early one has none.
     tree.plug(early);
     ComPortMap crowded = ComPortMap::read();
     EXPECT_EQ(crowded.entries().size(), 15u);
-    EXPECT_EQ(crowded.find(14)->device, tree.device("ttyUSB3"));
-    EXPECT_EQ(crowded.find(15)->device, tree.device("ttyUSB2"));
+    EXPECT_EQ(crowded.find(14)->device, tree.device("ttyUSB1"));
+    EXPECT_EQ(crowded.find(15)->device, tree.device("ttyUSB3"));
 }
 
 } // namespace
