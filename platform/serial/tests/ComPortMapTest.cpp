@@ -28,6 +28,11 @@ protected:
                             (entry.present ? "" : " away"));
         return lines;
     }
+    // The entry of COMn, an empty one (numbered 0) when there is none.
+    static ComPortEntry entry(const ComPortMap& map, int number) {
+        const ComPortEntry* found = map.find(number);
+        return found ? *found : ComPortEntry{};
+    }
     std::string at(int number, const std::string& device) const {
         return "COM" + std::to_string(number) + " " + tree.device(device);
     }
@@ -57,11 +62,11 @@ TEST_F(ComPortMapTest, BuiltInUartsKeepTheirNamesNumbersAndAdaptersTakeTheLowest
     EXPECT_EQ(listed(),
               (std::vector<std::string>{at(1, "ttyS0"), at(2, "ttyACM0"), at(3, "ttyS2"), at(4, "ttyUSB0")}));
     ComPortMap map = ComPortMap::read();
-    EXPECT_FALSE(map.find(1)->adapter);
-    EXPECT_EQ(map.find(1)->adapterName, "");
+    EXPECT_FALSE(entry(map, 1).adapter);
+    EXPECT_EQ(entry(map, 1).adapterName, "");
     // An adapter is named by its product text, else by its by-id name.
-    EXPECT_EQ(map.find(4)->adapterName, "FT232R USB UART");
-    EXPECT_EQ(map.find(2)->adapterName, "usb-Vantor_Printer_Link-if00");
+    EXPECT_EQ(entry(map, 4).adapterName, "FT232R USB UART");
+    EXPECT_EQ(entry(map, 2).adapterName, "usb-Vantor_Printer_Link-if00");
     EXPECT_EQ(map.find(5), nullptr);
     EXPECT_EQ(comPortDevice(4), tree.device("ttyUSB0"));
     EXPECT_EQ(comPortDevice(5), "");
@@ -145,8 +150,8 @@ TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumber
     tree.plug(late);
     tree.plug(early);
     ComPortMap full = ComPortMap::read();
-    EXPECT_EQ(full.find(14)->device, tree.device("ttyUSB1"));
-    EXPECT_EQ(full.find(15)->device, tree.device("ttyUSB2"));
+    EXPECT_EQ(entry(full, 14).device, tree.device("ttyUSB1"));
+    EXPECT_EQ(entry(full, 15).device, tree.device("ttyUSB2"));
     tree.unplug(early);
     ComPortMap::read();
     tree.unplug(late);
@@ -154,17 +159,17 @@ TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumber
 
     tree.plug(fresh);
     ComPortMap map = ComPortMap::read();
-    EXPECT_EQ(map.find(15)->device, tree.device("ttyUSB3"));
-    EXPECT_FALSE(map.find(14)->present);
+    EXPECT_EQ(entry(map, 15).device, tree.device("ttyUSB3"));
+    EXPECT_FALSE(entry(map, 14).present);
     // The later one kept its number.
     tree.plug(late);
-    EXPECT_EQ(ComPortMap::read().find(14)->device, tree.device("ttyUSB1"));
+    EXPECT_EQ(entry(ComPortMap::read(), 14).device, tree.device("ttyUSB1"));
     // Every number is held by a device that is here: the early one has none.
     tree.plug(early);
     ComPortMap crowded = ComPortMap::read();
     EXPECT_EQ(crowded.entries().size(), 15u);
-    EXPECT_EQ(crowded.find(14)->device, tree.device("ttyUSB1"));
-    EXPECT_EQ(crowded.find(15)->device, tree.device("ttyUSB3"));
+    EXPECT_EQ(entry(crowded, 14).device, tree.device("ttyUSB1"));
+    EXPECT_EQ(entry(crowded, 15).device, tree.device("ttyUSB3"));
 }
 
 } // namespace
