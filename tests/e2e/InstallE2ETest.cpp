@@ -985,8 +985,8 @@ TEST(InstallSerial, TheUserIsAskedForSettingsAndABreakUntilOneWorksOrACancelFail
 }
 
 TEST(InstallSerial, APortWhoseDeviceIsGoneEndsTheRunWithTheDeviceAndTheReasonAndAsksNoBreak) {
+    // A package without serial settings of its own: the user would be asked first.
     InstallBench bench(InstallBench::OnCom1{}, PrinterSim::Profile::forVersion("8.10"), needsBreak());
-    bench.package->SerialConnectStrings()->Add("")->setConnectstring("9600,1,8,1");
     bench.package->BreakStrings()->Add("")->setBreakString("<ESC>.");
     bench.request->serialAnswers = {{9600, 8, 1, 1, "\x1b."}};
     bench.writePackage({{"a.txt", "c:/a.txt", "A"}});
