@@ -256,7 +256,9 @@ TEST(SerPort, TheControlsErrorsReachTheCallerWithTheControlsText) {
         ASSERT_EQ(::seteuid(0), 0);
     }
     EXPECT_EQ(error.Number(), 8010);
-    EXPECT_NE(error.Description().find("\"dialout\""), std::string::npos) << error.Description();
+    EXPECT_NE(error.Description().find("to the group dialout (sudo usermod -aG dialout nobody)"),
+              std::string::npos)
+        << error.Description();
 }
 
 TEST(SerPort, APushedClientAloneHearsTheLineAndThePopGivesTheWrapperBack) {
