@@ -243,6 +243,13 @@ void RAWTransfer::outputBinaryData() {
     resume_ = false;
     size_t fileBytes = static_cast<size_t>(size_);
     while (sent_ < uploadSize() && !hasError()) {
+        // A printer that reads as fast as we send never fills the window, so
+        // the wait loop may not come round before the last block: the abort
+        // is heard between blocks too.
+        if (abortRequested()) {
+            aborted();
+            break;
+        }
         status_ = sent_ < fileBytes ? FileTransfer_Transferring : FileTransfer_EndOfFile;
         try {
             wrapper_->setDataToSend(Automation::Variant(nextBlock()));

@@ -15,13 +15,13 @@ public:
             cancelled.start();
         Cancel = cancelled.isValid();
     }
-    // A progress of one task as long as the file, reported every 20 ms to a new receiver.
-    static Automation::Ref<Gaugely::Progress> progressFor(size_t size,
-                                                          const Automation::Ref<CancelOnceMoving>& receiver) {
+    // A progress of one task as long as the file, reported every `interval` ms to a new receiver.
+    static Automation::Ref<Gaugely::Progress>
+    progressFor(size_t size, const Automation::Ref<CancelOnceMoving>& receiver, int32_t interval = 20) {
         auto progress = Automation::New<Gaugely::Progress>();
         progress->TaskAdd("Uploading", static_cast<int32_t>(size));
         progress->setTaskIndex(1);
-        progress->setNotificationInterval(20);
+        progress->setNotificationInterval(interval);
         progress->setReceiver(receiver);
         progress->setStart(true);
         return progress;

@@ -65,15 +65,27 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         // A printer that stops reading: Abort once the upload has stopped
         // sending (nothing went out since the last report).
         int32_t lastSent = -1;
+        int32_t sentAtCancel = -1;
         if (stalls)
             receiver->when = [&] {
                 const bool still = progress->SubValue() == std::exchange(lastSent, progress->SubValue());
                 return still && bench.sim.heldUploadBytes() == StallAt;
             };
-        progress = CancelOnceMoving::progressFor(data.size(), receiver);
+        else
+            receiver->when = [&] {
+                sentAtCancel = progress->SubValue();
+                return true;
+            };
+        // A printer that reads takes the whole file over loopback within a
+        // few of the usual 20 ms reports: it is asked at every millisecond.
+        progress = CancelOnceMoving::progressFor(data.size(), receiver, 1);
         const std::string source = bench.pc.write("big.bin", data);
         auto error = raisedError([&] { bench.printer->FileUpload(source, "c:big.bin", progress); });
         ASSERT_TRUE(receiver->cancelled.isValid());
+        if (!stalls) {
+            ASSERT_LT(sentAtCancel, static_cast<int32_t>(data.size()))
+                << "the abort came after the last block";
+        }
         const int64_t took = receiver->cancelled.elapsed();
         EXPECT_EQ(error.Number(), 113);
         // Neither the settling wait nor the waits for the printer's cat and
