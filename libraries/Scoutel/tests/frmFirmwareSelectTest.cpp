@@ -241,7 +241,8 @@ TEST_F(FirmwareDialogTest, ALongFolderIsShortenedInTheCaptionWhichFollowsTheForm
         EXPECT_EQ(page.tabs.tabText(0).toStdString(), lead + std::string(150 - start.size(), 'f'));
         EXPECT_TRUE(page.tabsFit());
         form.resize(400, 300);
-        EXPECT_TRUE(page.tabsFit());
+        // The tab bar lays its arrows out from posted events, later on a busy machine.
+        EXPECT_TRUE(Platform::WaitUntil([&] { return page.tabsFit(); }, 5000));
         page.dialog.reject();
     };
     EXPECT_FALSE(show());
