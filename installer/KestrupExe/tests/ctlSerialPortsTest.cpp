@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DeviceTree.h"
 #include "PtyPeer.h"
 #include "SerialMachine.h"
 #include "TempFolder.h"
@@ -133,6 +134,28 @@ TEST(ctlSerialPortsDevices, EachPortShowsItsDeviceAndAnAdapterItsName) {
     EXPECT_EQ(shown(page),
               (std::vector<std::string>{"COM1:|" + machine.tree.device("ttyS0"),
                                         "COM3:|" + machine.tree.device("ttyUSB0") + " (FT232R USB UART)"}));
+}
+
+TEST(ctlSerialPortsDevices, AnAdapterLeftWithoutANumberIsNamedUnderTheList) {
+    Platform::Serial::Testing::DeviceTree tree;
+    TempFolder settings;
+    Platform::Seams::TestOverride seams{{{"KESTRUP_DEVICE_ROOT", tree.root().string()},
+                                         {"XDG_CONFIG_HOME", settings.path().string()},
+                                         {"KESTRUP_COM_DIR", ""}}};
+    Pty com1;
+    for (int n = 0; n < 15; ++n)
+        tree.uart(n, 4);
+    tree.attach("ttyS0", com1.slaveName());
+    tree.plug({"ttyUSB0", "1-2", "USB Serial", "", "usb-1a86_USB_Serial-if00-port0",
+               "pci-0000:00:14.0-usb-0:2:1.0-port0", "1a86", "7523"});
+    ctlSerialPorts page;
+    EXPECT_EQ(shown(page),
+              (std::vector<std::string>{
+                  "COM1:|" + tree.device("ttyS0"),
+                  tree.device("ttyUSB0") +
+                      " (USB Serial) has no COM port: COM1 to COM15 are all held by devices that "
+                      "are plugged in. Unplug one that you do not need, then come back to this "
+                      "page."}));
 }
 
 TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatToDo) {
