@@ -1,6 +1,7 @@
 #include "KestrupExe/ctlSerialPorts.h"
 
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <unistd.h>
@@ -160,6 +161,13 @@ TEST(ctlSerialPortsDevices, AnAdapterLeftWithoutANumberIsNamedUnderTheList) {
 
 TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatToDo) {
     SerialMachine machine;
+    // COM5, of a group other than dialout, as serial lines are on some systems.
+    machine.tree.uart(4, 4);
+    const std::string uucpDevice = machine.tree.device("ttyS4");
+    const struct group* uucp = ::getgrnam("uucp");
+    ASSERT_NE(uucp, nullptr);
+    ASSERT_EQ(::chown(uucpDevice.c_str(), 0, uucp->gr_gid), 0);
+    ASSERT_EQ(::chmod(uucpDevice.c_str(), 0660), 0);
     TempFolder childTemporary;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -167,7 +175,9 @@ TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatTo
         machine.runAsNobody("ctlSerialPortsAsUser.*", environment, childTemporary.path());
     const std::string expected = "COM1:|" + machine.tree.device("ttyS0") + "\n" + "COM3:|" +
                                  machine.tree.device("ttyUSB0") + " (FT232R USB UART)\n" +
-                                 machine.deniedText() + "\n";
+                                 machine.deniedText() + "\nYou may not open " + uucpDevice +
+                                 ": add your user to the group uucp (sudo usermod -aG uucp nobody), then log "
+                                 "in again.\n";
     EXPECT_NE(output.find("<<<\n" + expected + ">>>"), std::string::npos) << output;
 }
 
