@@ -21,13 +21,10 @@ constexpr int32_t FirstPort = 1;
 constexpr int32_t LastPort = 15;
 
 // The device of a port and, for an adapter, its name.
-std::string deviceText(int32_t number) {
-    auto port = Platform::Serial::comPort(number);
-    if (!port)
-        return {};
-    if (port->adapter && !port->adapterName.empty())
-        return port->device + " (" + port->adapterName + ")";
-    return port->device;
+std::string deviceText(const Platform::Serial::ComPortEntry& port) {
+    if (port.adapter && !port.adapterName.empty())
+        return port.device + " (" + port.adapterName + ")";
+    return port.device;
 }
 
 } // namespace
@@ -76,19 +73,26 @@ void ctlSerialPorts::Load() {
     for (const auto& port : *ports) {
         QTreeWidgetItem* row = lstSerialPorts->AddItem(port->Name(), Automation::upperCase(port->Name()));
         lstSerialPorts->setText(row, 1, port->IsDataSetReady() ? "Active" : "Not active");
-        lstSerialPorts->setText(row, 2, deviceText(port->Number()));
+        auto device = Platform::Serial::comPort(port->Number());
+        lstSerialPorts->setText(row, 2, device ? deviceText(*device) : std::string());
         lstSerialPorts->setTag(row, port);
     }
-    // A port left out because the user may not open it is not left out without a word.
-    QStringList denied;
+    // A port left out because the user may not open it is not left out
+    // without a word, nor is an adapter for which no number was left.
+    QStringList notes;
     for (int32_t number = FirstPort; number <= LastPort; ++number) {
         const int error = Platform::Serial::comPortOpenError(number);
         if (error == EACCES || error == EPERM)
-            denied << QString::fromStdString(
+            notes << QString::fromStdString(
                 Platform::Serial::accessAdvice(Platform::Serial::comPortDevice(number)));
     }
-    lblAccess->setText(denied.join(QLatin1Char('\n')));
-    lblAccess->setVisible(!denied.isEmpty());
+    for (const Platform::Serial::ComPortEntry& adapter : Platform::Serial::unnumberedAdapters())
+        notes << QString::fromStdString(deviceText(adapter) +
+                                        " has no COM port: COM1 to COM15 are all held by devices that are "
+                                        "plugged in. Unplug one that you do not need, then come back to "
+                                        "this page.");
+    lblAccess->setText(notes.join(QLatin1Char('\n')));
+    lblAccess->setVisible(!notes.isEmpty());
     fitColumns();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The serial-port page: the PC's COM ports with the state of their DSR line
 // and the device of each; under the list, the devices the user may not open
-// and what to do about it.
+// and what to do about it, and the adapters left without a number.
 #include <cstdint>
 
 #include <QWidget>

@@ -95,9 +95,12 @@ struct Adapter {
     int32_t kind = 0; // ttyACM before ttyUSB
     int32_t index = 0;
     fs::path usbDevice;
-    // Equal for adapters that udev would give the same by-id name.
-    std::string twinKey;
+    // The USB device tells a serial number; udev puts it into the by-id name.
+    bool ownSerial = false;
     std::string identity;
+    // For an adapter without a serial number, the by-id name of its model,
+    // by which it was known while it was alone.
+    std::string formerIdentity;
     std::string name;
 };
 
@@ -152,16 +155,9 @@ ComPortMap ComPortMap::read() {
         auto usb = numberAfter(name, "ttyUSB");
         if (!acm && !usb)
             continue;
-        Adapter adapter{name, acm ? 0 : 1, acm ? *acm : *usb, usbDeviceOf(entry), {}, {}, {}};
+        Adapter adapter{name, acm ? 0 : 1, acm ? *acm : *usb, usbDeviceOf(entry), false, {}, {}, {}};
         if (!adapter.usbDevice.empty()) {
-            // The interface's part of its folder name (":1.0" of "1-2:1.0").
-            std::error_code ec;
-            fs::path inner = fs::canonical(entry / "device", ec).lexically_relative(adapter.usbDevice);
-            std::string interface = inner.empty() ? std::string() : inner.begin()->string();
-            interface.erase(0, adapter.usbDevice.filename().string().size());
-            adapter.twinKey = firstLine(adapter.usbDevice / "idVendor") + ":" +
-                              firstLine(adapter.usbDevice / "idProduct") + ":" +
-                              firstLine(adapter.usbDevice / "serial") + interface;
+            adapter.ownSerial = !firstLine(adapter.usbDevice / "serial").empty();
             adapter.name = firstLine(adapter.usbDevice / "product");
         }
         adapters.push_back(std::move(adapter));
@@ -170,26 +166,25 @@ ComPortMap ComPortMap::read() {
         return std::pair(a.kind, a.index) < std::pair(b.kind, b.index);
     });
 
-    // Identities: the by-id name, but the USB path where two adapters would
-    // share that name (udev then links it to one of them only).
+    // Identities, whatever other adapters are here: an adapter with a serial
+    // number of its own is known by its by-id name, in any socket. Adapters
+    // without one all get the by-id name of their model, which udev links to
+    // the one plugged in last, so each is known by its USB socket; so is one
+    // whose by-id name is not there.
     const auto byId = linksByDevice(dev / "serial/by-id");
     const auto byPath = linksByDevice(dev / "serial/by-path");
     std::set<std::string> identities;
     for (Adapter& adapter : adapters) {
-        const bool twin = !adapter.twinKey.empty() &&
-                          std::count_if(adapters.begin(), adapters.end(), [&](const Adapter& other) {
-                              return other.twinKey == adapter.twinKey;
-                          }) > 1;
         auto id = byId.find(adapter.tty);
         auto path = byPath.find(adapter.tty);
-        if (twin && path != byPath.end())
-            adapter.identity = "serial/by-path/" + path->second;
-        else if (id != byId.end())
+        if (adapter.ownSerial && id != byId.end())
             adapter.identity = "serial/by-id/" + id->second;
         else if (path != byPath.end())
             adapter.identity = "serial/by-path/" + path->second;
-        if (adapter.identity.empty() || !identities.insert(adapter.identity).second)
+        else
             adapter.identity = adapter.tty;
+        if (!adapter.ownSerial && id != byId.end())
+            adapter.formerIdentity = "serial/by-id/" + id->second;
         identities.insert(adapter.identity);
         if (adapter.name.empty() && id != byId.end())
             adapter.name = id->second;
@@ -198,6 +193,20 @@ ComPortMap ComPortMap::read() {
     std::map<std::string, Memory> memory = remembered();
     int64_t sighting =
         wholeNumber(Registry::QueryValue(HKEY_CURRENT_USER, RememberedKey, "").value_or("")).value_or(0);
+
+    // Adapters without a serial number were once known by the by-id name of
+    // their model while no twin was here. A number remembered under that
+    // name goes to the adapter the name leads to, unless it has one under its
+    // socket; the name itself is forgotten, as it would lead to any twin.
+    for (const Adapter& adapter : adapters) {
+        auto former = memory.find(adapter.formerIdentity);
+        if (former == memory.end())
+            continue;
+        if (auto [at, added] = memory.try_emplace(adapter.identity, former->second); added)
+            remember(adapter.identity, at->second);
+        memory.erase(former);
+        Registry::DeleteValue(HKEY_CURRENT_USER, RememberedKey, adapter.formerIdentity);
+    }
 
     // Present adapters keep their numbers unless a built-in UART has come to
     // hold it, or another present adapter claimed it first.
@@ -253,16 +262,24 @@ ComPortMap ComPortMap::read() {
             }
     }
 
-    for (const Adapter& adapter : adapters)
-        if (auto known = memory.find(adapter.identity); known != memory.end())
-            map.entries_.push_back(
-                {known->second.number, (dev / adapter.tty).string(), true, true, adapter.name});
+    for (const Adapter& adapter : adapters) {
+        auto known = memory.find(adapter.identity);
+        const int32_t number = known == memory.end() ? 0 : known->second.number;
+        (number ? map.entries_ : map.unnumbered_)
+            .push_back({number, (dev / adapter.tty).string(), true, true, adapter.name});
+    }
     std::sort(map.entries_.begin(), map.entries_.end(),
               [](const ComPortEntry& a, const ComPortEntry& b) { return a.number < b.number; });
     std::vector<ComPortEntry> away;
     for (const auto& [identity, known] : memory)
-        if (!present(identity) && !map.find(known.number))
-            away.push_back({known.number, (dev / identity).string(), true, false, {}});
+        if (!present(identity) && !map.find(known.number)) {
+            // A link that is there leads to another device now, such as the
+            // adapter in that socket: never offer it for this one.
+            const fs::path link = dev / identity;
+            std::error_code ec;
+            away.push_back(
+                {known.number, fs::exists(link, ec) ? std::string() : link.string(), true, false, {}});
+        }
     std::sort(away.begin(), away.end(),
               [](const ComPortEntry& a, const ComPortEntry& b) { return a.number < b.number; });
     map.entries_.insert(map.entries_.end(), away.begin(), away.end());

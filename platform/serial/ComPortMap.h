@@ -4,8 +4,12 @@
 // behind them count. USB adapters (ttyUSB*, ttyACM*) get the lowest number
 // that no present built-in UART has and no other adapter has been given; the
 // number is remembered in the settings under the adapter's identity, so that
-// the adapter keeps it when it is plugged in again. When COM1 to COM15 are
-// all taken, the adapter away longest gives its number up.
+// the adapter keeps it when it is plugged in again. The identity of an
+// adapter with a serial number of its own is its /dev/serial/by-id name, so
+// it keeps its number in any socket; adapters without one share that name
+// with every adapter of their model, so theirs is their USB socket's
+// /dev/serial/by-path name. When COM1 to COM15 are all taken, the adapter
+// away longest gives its number up.
 //
 // The device tree is read under Seams::deviceRoot(), which stands for the
 // root of /sys and /dev.
@@ -18,7 +22,8 @@ namespace Platform::Serial {
 struct ComPortEntry {
     int32_t number = 0;
     // The device to open. For an adapter that is away, the link under
-    // /dev/serial by which it would be found, which is not there now.
+    // /dev/serial by which it would be found, which is not there now; empty
+    // when that link leads to another device now.
     std::string device;
     bool adapter = false;
     bool present = true;
@@ -39,9 +44,13 @@ public:
     const ComPortEntry* find(int32_t number) const;
     // Present devices first, by number, then the adapters that are away.
     const std::vector<ComPortEntry>& entries() const { return entries_; }
+    // Adapters that are here without a number (numbered 0): every number
+    // is held by a device that is here.
+    const std::vector<ComPortEntry>& unnumbered() const { return unnumbered_; }
 
 private:
     std::vector<ComPortEntry> entries_;
+    std::vector<ComPortEntry> unnumbered_;
 };
 
 } // namespace Platform::Serial

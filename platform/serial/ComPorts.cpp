@@ -42,6 +42,12 @@ std::optional<ComPortEntry> comPort(int32_t portNumber) {
     return std::nullopt;
 }
 
+std::vector<ComPortEntry> unnumberedAdapters() {
+    if (Seams::comDirectory())
+        return {};
+    return ComPortMap::read().unnumbered();
+}
+
 std::string comPortDevice(int32_t portNumber) {
     auto port = comPort(portNumber);
     return port ? port->device : std::string();

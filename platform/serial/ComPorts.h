@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "serial/ComPortMap.h"
 
@@ -12,6 +13,9 @@ namespace Platform::Serial {
 
 // What stands for COMn; nothing when no device is COMn.
 std::optional<ComPortEntry> comPort(int32_t portNumber);
+// The adapters that are here without a COM number, as every number is held
+// by a device that is here; none when the tests' folder is given.
+std::vector<ComPortEntry> unnumberedAdapters();
 // The device that stands for COMn; empty when there is none.
 std::string comPortDevice(int32_t portNumber);
 // 0 when COMn opens now, else the errno of the failure (ENOENT when no

@@ -1,6 +1,7 @@
 #include "KestrupExe/ctlSerialPorts.h"
 
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DeviceTree.h"
 #include "PtyPeer.h"
 #include "SerialMachine.h"
 #include "TempFolder.h"
@@ -135,8 +137,37 @@ TEST(ctlSerialPortsDevices, EachPortShowsItsDeviceAndAnAdapterItsName) {
                                         "COM3:|" + machine.tree.device("ttyUSB0") + " (FT232R USB UART)"}));
 }
 
+TEST(ctlSerialPortsDevices, AnAdapterLeftWithoutANumberIsNamedUnderTheList) {
+    Platform::Serial::Testing::DeviceTree tree;
+    TempFolder settings;
+    Platform::Seams::TestOverride seams{{{"KESTRUP_DEVICE_ROOT", tree.root().string()},
+                                         {"XDG_CONFIG_HOME", settings.path().string()},
+                                         {"KESTRUP_COM_DIR", ""}}};
+    Pty com1;
+    for (int n = 0; n < 15; ++n)
+        tree.uart(n, 4);
+    tree.attach("ttyS0", com1.slaveName());
+    tree.plug({"ttyUSB0", "1-2", "USB Serial", "", "usb-1a86_USB_Serial-if00-port0",
+               "pci-0000:00:14.0-usb-0:2:1.0-port0", "1a86", "7523"});
+    ctlSerialPorts page;
+    EXPECT_EQ(shown(page),
+              (std::vector<std::string>{
+                  "COM1:|" + tree.device("ttyS0"),
+                  tree.device("ttyUSB0") +
+                      " (USB Serial) has no COM port: COM1 to COM15 are all held by devices that "
+                      "are plugged in. Unplug one that you do not need, then come back to this "
+                      "page."}));
+}
+
 TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatToDo) {
     SerialMachine machine;
+    // COM5, of a group other than dialout, as serial lines are on some systems.
+    machine.tree.uart(4, 4);
+    const std::string uucpDevice = machine.tree.device("ttyS4");
+    const struct group* uucp = ::getgrnam("uucp");
+    ASSERT_NE(uucp, nullptr);
+    ASSERT_EQ(::chown(uucpDevice.c_str(), 0, uucp->gr_gid), 0);
+    ASSERT_EQ(::chmod(uucpDevice.c_str(), 0660), 0);
     TempFolder childTemporary;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -144,7 +175,9 @@ TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatTo
         machine.runAsNobody("ctlSerialPortsAsUser.*", environment, childTemporary.path());
     const std::string expected = "COM1:|" + machine.tree.device("ttyS0") + "\n" + "COM3:|" +
                                  machine.tree.device("ttyUSB0") + " (FT232R USB UART)\n" +
-                                 machine.deniedText() + "\n";
+                                 machine.deniedText() + "\nYou may not open " + uucpDevice +
+                                 ": add your user to the group uucp (sudo usermod -aG uucp nobody), then log "
+                                 "in again.\n";
     EXPECT_NE(output.find("<<<\n" + expected + ">>>"), std::string::npos) << output;
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DeviceTree.h"
 #include "TempFolder.h"
+#include "registry/Registry.h"
 #include "seams/Seams.h"
 #include "serial/ComPortMap.h"
 #include "serial/ComPorts.h"
@@ -19,13 +22,19 @@ using Testing::DeviceTree;
 
 class ComPortMapTest : public testing::Test {
 protected:
-    // "COMn device" of each present entry, "COMn device away" of the others.
+    // "COMn device" of each present entry, "COMn device away" of the others;
+    // no two of them lead to one device.
     static std::vector<std::string> listed() {
         std::vector<std::string> lines;
+        std::set<std::filesystem::path> devices;
         const ComPortMap map = ComPortMap::read();
-        for (const ComPortEntry& entry : map.entries())
+        for (const ComPortEntry& entry : map.entries()) {
             lines.push_back("COM" + std::to_string(entry.number) + " " + entry.device +
                             (entry.present ? "" : " away"));
+            std::error_code ec;
+            auto device = std::filesystem::canonical(entry.device, ec);
+            EXPECT_TRUE(ec || devices.insert(device).second) << lines.back() << " leads to " << device;
+        }
         return lines;
     }
     // The entry of COMn, an empty one (numbered 0) when there is none.
@@ -106,31 +115,88 @@ TEST_F(ComPortMapTest, AnAdapterKeepsItsNumberWhenPluggedInAgainAndAnotherDoesNo
               (std::vector<std::string>{at(1, "ttyS0"), at(2, "ttyS1"), at(3, "ttyUSB0"), at(4, "ttyUSB1")}));
 }
 
-TEST_F(ComPortMapTest, TwoAdaptersThatShareTheirByIdNameAreToldApartByTheirUsbPaths) {
-    // Without a serial number both would be the same by-id name; udev links it to the later one.
-    DeviceTree::Adapter first{"ttyUSB0",
-                              "1-2",
-                              "USB Serial",
-                              "",
-                              "usb-1a86_USB_Serial-if00-port0",
-                              "pci-0000:00:14.0-usb-0:2:1.0-port0",
-                              "1a86",
-                              "7523"};
-    DeviceTree::Adapter second = first;
-    second.tty = "ttyUSB1";
-    second.usbPath = "1-3";
-    second.byPath = "pci-0000:00:14.0-usb-0:3:1.0-port0";
-    tree.plug(first);
-    tree.plug(second);
+// Two of a model without a serial number: udev gives both the by-id name of
+// the model and links it to the one plugged in last.
+const DeviceTree::Adapter twinA{"ttyUSB0",
+                                "1-2",
+                                "USB Serial",
+                                "",
+                                "usb-1a86_USB_Serial-if00-port0",
+                                "pci-0000:00:14.0-usb-0:2:1.0-port0",
+                                "1a86",
+                                "7523"};
+DeviceTree::Adapter inSocket(DeviceTree::Adapter adapter, const std::string& tty, int socket) {
+    const std::string number = std::to_string(socket);
+    adapter.tty = tty;
+    adapter.usbPath = "1-" + number;
+    adapter.byPath = "pci-0000:00:14.0-usb-0:" + number + ":1.0-port0";
+    return adapter;
+}
+const DeviceTree::Adapter twinB = inSocket(twinA, "ttyUSB1", 3);
+
+TEST_F(ComPortMapTest, TwinsWithoutSerialNumbersAreKnownByTheirSocketsWhetherTheOtherIsHereOrNot) {
+    tree.plug(twinA);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0")}));
+    tree.plug(twinB);
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1")}));
-    // Plugged in again the other way round, each keeps the number of its socket.
-    tree.unplug(first);
-    tree.unplug(second);
-    first.tty = "ttyUSB1";
-    second.tty = "ttyUSB0";
-    tree.plug(second);
-    tree.plug(first);
-    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB1"), at(2, "ttyUSB0")}));
+    tree.unplug(twinA);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(2, "ttyUSB1"),
+                                                  at(1, "serial/by-path/" + twinA.byPath) + " away"}));
+    const auto back = inSocket(twinA, "ttyUSB2", 2);
+    tree.plug(back);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB2"), at(2, "ttyUSB1")}));
+
+    // An adapter with a serial number in the twin's socket: the twin's link
+    // leads to it now, the twin's number does not.
+    tree.unplug(twinB);
+    tree.plug(inSocket(ftdi, "ttyUSB1", 3));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB2"), at(3, "ttyUSB1"), "COM2  away"}));
+    EXPECT_EQ(comPortOpenError(2), ENOENT);
+}
+
+TEST_F(ComPortMapTest, SwappedBetweenSocketsAdaptersWithSerialNumbersKeepTheirNumbersAndTwinsTakeTheSockets) {
+    auto other = inSocket(ftdi, "ttyUSB1", 3);
+    other.serial = "B2";
+    other.byId = "usb-FTDI_FT232R_USB_UART_B2-if00-port0";
+    const std::vector<DeviceTree::Adapter> before{ftdi, other, inSocket(twinA, "ttyUSB2", 4),
+                                                  inSocket(twinA, "ttyUSB3", 5)};
+    for (const auto& adapter : before)
+        tree.plug(adapter);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(3, "ttyUSB2"),
+                                                  at(4, "ttyUSB3")}));
+    for (const auto& adapter : before)
+        tree.unplug(adapter);
+    tree.plug(inSocket(other, "ttyUSB0", 2));
+    tree.plug(inSocket(ftdi, "ttyUSB1", 3));
+    tree.plug(inSocket(twinA, "ttyUSB2", 5));
+    tree.plug(inSocket(twinA, "ttyUSB3", 4));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB1"), at(2, "ttyUSB0"), at(3, "ttyUSB3"),
+                                                  at(4, "ttyUSB2")}));
+}
+
+TEST_F(ComPortMapTest, ANumberOnceRememberedUnderTheByIdNameOfAModelWithoutSerialNumbersStaysWithItsAdapter) {
+    // As the map remembered such an adapter while no twin was here.
+    using Platform::Registry::HKEY_CURRENT_USER;
+    const std::string key = "Software\\Korvessa\\Kestrup\\Serial adapters";
+    Registry::SetValue(HKEY_CURRENT_USER, key, "", "1");
+    Registry::SetValue(HKEY_CURRENT_USER, key, "serial/by-id/" + twinA.byId, "3,1");
+    tree.plug(twinA);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB0")}));
+    tree.plug(twinB);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB1"), at(3, "ttyUSB0")}));
+    tree.unplug(twinA);
+    tree.unplug(twinB);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "serial/by-path/" + twinB.byPath) + " away",
+                                                  at(3, "serial/by-path/" + twinA.byPath) + " away"}));
+
+    // One that has a number under its socket keeps it, and the by-id name is forgotten.
+    Registry::SetValue(HKEY_CURRENT_USER, key, "serial/by-id/" + twinA.byId, "5,2");
+    tree.plug(twinA);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB0"),
+                                                  at(1, "serial/by-path/" + twinB.byPath) + " away"}));
+    tree.unplug(twinA);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "serial/by-path/" + twinB.byPath) + " away",
+                                                  at(3, "serial/by-path/" + twinA.byPath) + " away"}));
 }
 
 TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumberUp) {
@@ -161,6 +227,7 @@ TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumber
     ComPortMap map = ComPortMap::read();
     EXPECT_EQ(entry(map, 15).device, tree.device("ttyUSB3"));
     EXPECT_FALSE(entry(map, 14).present);
+    EXPECT_TRUE(map.unnumbered().empty());
     // The later one kept its number.
     tree.plug(late);
     EXPECT_EQ(entry(ComPortMap::read(), 14).device, tree.device("ttyUSB1"));
@@ -170,6 +237,13 @@ TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumber
     EXPECT_EQ(crowded.entries().size(), 15u);
     EXPECT_EQ(entry(crowded, 14).device, tree.device("ttyUSB1"));
     EXPECT_EQ(entry(crowded, 15).device, tree.device("ttyUSB3"));
+    ASSERT_EQ(crowded.unnumbered().size(), 1u);
+    EXPECT_EQ(crowded.unnumbered()[0].device, tree.device("ttyUSB2"));
+    EXPECT_EQ(crowded.unnumbered()[0].number, 0);
+    EXPECT_EQ(unnumberedAdapters().size(), 1u);
+    TempFolder ports;
+    Seams::TestOverride comDir{{{"KESTRUP_COM_DIR", ports.path().string()}}};
+    EXPECT_TRUE(unnumberedAdapters().empty());
 }
 
 } // namespace
