@@ -159,6 +159,10 @@ void ctlTransfer::tellAbortWaits() {
             "\" cannot be stopped: it will be finished, and the installation stops after it."));
 }
 
+std::string ctlTransfer::AbortWaitsFor() const {
+    return lblAbort->text().isEmpty() ? std::string() : ActionText(reportedAction_);
+}
+
 void ctlTransfer::AddPrinter(const std::string& Address, const std::string& Name) {
     auto* row = lvwPrinters->AddItem(printerKey(Address), Name);
     lvwPrinters->setBold(row, true);

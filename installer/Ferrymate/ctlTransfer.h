@@ -56,6 +56,9 @@ public:
     void Abort() { cmdAbort_Click(); }
     // Whether the user asked to abort the run.
     bool AbortRequested() const { return abortRequested_; }
+    // The running step that an Abort waits for, where the control has told
+    // that it cannot be stopped; empty where none does.
+    std::string AbortWaitsFor() const;
 
     // The control as the engine's callback client (ConfigBag.CallbackClient).
     // It holds the control weakly: once the control is gone its members raise 91.

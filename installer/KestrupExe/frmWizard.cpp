@@ -1,6 +1,7 @@
 #include "KestrupExe/frmWizard.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include "automation/Runtime.h"
 #include "files/FilePaths.h"
 #include "messages/GuardedEntry.h"
+#include "messages/TerminationSignals.h"
 #include "messages/WeakControl.h"
 #include "seams/Seams.h"
 #include "ui/Guarded.h"
@@ -309,16 +311,8 @@ void frmWizard::navigate(int index) {
         if (next == StepInstallation && !takeLog())
             break;
         ShowStep(next, 2);
-        if (next == StepInstallation) {
-            installing_ = true;
-            RunInstallation();
-            installing_ = false;
-            showRunEnd();
-            if (endSignal_) {
-                logEndSignal();
-                endProgram();
-            }
-        }
+        if (next == StepInstallation)
+            runInstallationStep();
         break;
     }
     default:
@@ -590,10 +584,22 @@ void frmWizard::EndBySignal(int signal) {
     // A question or box open now would wait for a user who has gone.
     if (QWidget* modal = QApplication::activeModalWidget())
         modal->close();
-    if (installing_)
-        ctlTransfer1->Abort();
-    else
+    if (!installing_) {
         endProgram();
+        return;
+    }
+    ctlTransfer1->Abort();
+    // The terminal that sent the signal would hear nothing until the step ends.
+    const std::string waitsFor = ctlTransfer1->AbortWaitsFor();
+    if (!waitsFor.empty())
+        std::cerr << "Kestrup: " << Platform::TerminationSignals::Name(signal) << " received. \"" << waitsFor
+                  << "\" of " << updatingPrinter_
+                  << " cannot be stopped: it is being finished, and Kestrup ends after it." << std::endl;
+}
+
+std::unique_ptr<Platform::TerminationSignals> ListenForEndSignals(frmWizard& wizard) {
+    return std::make_unique<Platform::TerminationSignals>(
+        [&wizard](int signal) { wizard.EndBySignal(signal); });
 }
 
 void frmWizard::endProgram() {

@@ -34,6 +34,9 @@ class ctlVantorSelect;
 namespace Pickett {
 class ctlInstFileFinder;
 }
+namespace Platform {
+class TerminationSignals;
+}
 namespace Platform::Ui {
 class HelpViewer;
 }
@@ -61,11 +64,13 @@ public:
     Automation::Ref<Renova::IRequest> RequestClient() const { return request_; }
 
     // A signal that ends the program from outside (SIGINT, SIGTERM, SIGHUP).
-    // During an installation it acts as Abort does, answers an open question
-    // with Cancel and asks nothing more; once the run has ended, the log
-    // records the signal and what it stopped, and the program ends with
-    // 128 plus the signal's number. Outside an installation it closes the
-    // wizard as Cancel does, with the same status.
+    // During an installation it acts as Abort does, closes an open question
+    // (a login so closed stops the run as the Abort does) and asks nothing
+    // more; where the running step cannot be stopped, standard error says so
+    // at once. Once the run has ended, the log records the signal and what
+    // it stopped, and the program ends with 128 plus the signal's number,
+    // also where the log cannot be written. Outside an installation it
+    // closes the wizard as Cancel does, with the same status.
     void EndBySignal(int signal);
 
     // The engine's questions.
@@ -126,6 +131,9 @@ private:
     void showRunEnd();
     void chkShowIntro_Click();
 
+    // The installation step: the run, its end page, and the end of the
+    // program where a signal came during the run.
+    void runInstallationStep();
     // The installation of the chosen file on every chosen printer.
     void RunInstallation();
     void InstallFirmware();
@@ -153,6 +161,8 @@ private:
     bool runLogged_ = false;
     // The signal that ends the program, 0 while none came.
     int endSignal_ = 0;
+    // The printer whose update runs, as the user knows it.
+    std::string updatingPrinter_;
     // Held from the run until the wizard ends (a wizard makes one run), so
     // that the report's log stays this copy's.
     std::unique_ptr<RunLock> runLock_;
@@ -182,5 +192,9 @@ private:
     ctlReport* ctlReportErr;
     ctlReport* ctlReportFinish;
 };
+
+// The program's wiring of the signals that end it from outside: while the
+// result lives, each of them goes to the wizard's EndBySignal.
+std::unique_ptr<Platform::TerminationSignals> ListenForEndSignals(frmWizard& wizard);
 
 } // namespace Kestrup

@@ -1,4 +1,6 @@
 // The wizard's installation run and its answers to the engine's questions.
+#include <iostream>
+
 #include "Ferrymate/ctlTransfer.h"
 #include "KestrupExe/NetworkBreakString.h"
 #include "KestrupExe/SerialBreakString.h"
@@ -15,6 +17,8 @@
 #include "Renova/LogWriter.h"
 #include "Renova/PrinterUpdater.h"
 #include "automation/Runtime.h"
+#include "errors/ErrorTextProvider.h"
+#include "messages/GuardedEntry.h"
 #include "messages/ModalBox.h"
 #include "messages/TerminationSignals.h"
 #include "ui/Forms.h"
@@ -58,6 +62,23 @@ bool goOnAfter(const Automation::Error& error, const std::string& failed, const 
 }
 
 } // namespace
+
+void frmWizard::runInstallationStep() {
+    installing_ = true;
+    // However the run ends, its end page is set before a signal ends the program.
+    cmdNavGuarded([this] {
+        RunInstallation();
+        installing_ = false;
+        showRunEnd();
+    });
+    if (!endSignal_)
+        return;
+    // The status tells how the program ended also where the log cannot.
+    Platform::fromEventLoop(
+        "frmWizard", [this] { logEndSignal(); },
+        [](const Automation::Error& error) { std::cerr << "Kestrup: " << error.Description() << std::endl; });
+    endProgram();
+}
 
 void frmWizard::RunInstallation() {
     // A question asked again of a printer means that the last answer did not work.
@@ -119,6 +140,7 @@ void frmWizard::install(int32_t installationType) {
                       const std::string& name, const std::string& next) {
         try {
             runLogged_ = true;
+            updatingPrinter_ = printerText(address, name);
             updater.UpdatePrinter(bag);
             outcome_->setUpdated(index);
         } catch (const Automation::Error& error) {
@@ -258,6 +280,10 @@ void frmWizard::RequestLogin(const std::string& sPrinter, std::string& sUserName
     dialog.setLastTryFailed(askedBefore("login " + sPrinter));
     Platform::Ui::ShowModal(dialog);
     keepKeysOffAbort();
+    // Closed by a signal, the login was not the user's Cancel: the run
+    // stops as an Abort stops it.
+    if (endSignal_)
+        Platform::ErrorTextProvider::RaiseLibraryError(113, "frmWizard");
     sUserName = dialog.UserName();
     sPassword = dialog.Password();
     Cancel = dialog.CancelPressed();

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("Kestrup");
     Platform::Ui::InstallMessageBoxes();
     Kestrup::frmWizard wizard(Kestrup::JoinedArguments(argc, argv));
-    Platform::TerminationSignals endSignals([&wizard](int signal) { wizard.EndBySignal(signal); });
+    auto endSignals = Kestrup::ListenForEndSignals(wizard);
     wizard.show();
     return app.exec();
 }

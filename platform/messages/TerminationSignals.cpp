@@ -40,8 +40,13 @@ TerminationSignals::TerminationSignals(std::function<void(int)> received) : rece
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(signals_); ++i)
-        ::sigaction(signals_[i], &action, &previous_[i]);
+    for (size_t i = 0; i < std::size(signals_); ++i) {
+        ::sigaction(signals_[i], nullptr, &previous_[i]);
+        // Ignored when the program started (nohup), it stays ignored: the
+        // user asked that a closed terminal not end the run.
+        if (previous_[i].sa_handler != SIG_IGN)
+            ::sigaction(signals_[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {

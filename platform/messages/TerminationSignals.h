@@ -16,7 +16,8 @@ namespace Platform {
 class TerminationSignals {
 public:
     // From now on each of the three signals calls `received` with its number
-    // from the event loop. One object at a time.
+    // from the event loop; one that is ignored stays ignored. One object at a
+    // time.
     explicit TerminationSignals(std::function<void(int)> received);
     // Puts back the handlers that were there before.
     ~TerminationSignals();

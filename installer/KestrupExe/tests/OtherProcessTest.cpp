@@ -1,10 +1,13 @@
 // What other processes do to a running wizard: a signal that ends it from
 // outside, and a second copy that would install while it writes the log.
-// The wizard runs in a child process of its own (wizard-child) against a
-// simulated printer on a pseudo-terminal linked as COM1.
+// The wizard runs in a child process of its own (wizard-child, or the
+// program itself) against a simulated printer on a pseudo-terminal linked
+// as COM1.
 #include "WizardFixture.h"
 
 #include <csignal>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,9 +53,10 @@ protected:
             << printer->errorString().toStdString();
     }
 
-    // The wizard in a process of its own, with the program folder and the
-    // package of this test, and settings of its own.
-    void startChild(const char* mode) {
+    // The program in a process of its own, with the program folder of this
+    // test and settings of its own; SIGHUP ignored from its start where
+    // `hangUpIgnored` (as nohup starts it).
+    void launch(const QString& program, const QStringList& arguments, bool hangUpIgnored = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("KESTRUP_HOME", QString::fromStdString(home()));
@@ -60,34 +64,58 @@ protected:
         environment.insert("KESTRUP_COM_DIR", QString::fromStdString(childPorts.path()));
         environment.insert("KESTRUP_LOOPBACK_ONLY", "1");
         output.clear();
+        errors.clear();
         child = std::make_unique<QProcess>();
         child->setProcessEnvironment(environment);
-        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(WIZARD_CHILD_PROGRAM, {mode, QString::fromStdString(package())});
+        if (hangUpIgnored)
+            child->setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        child->start(program, arguments);
         ASSERT_TRUE(child->waitForStarted(kLimitMs)) << child->errorString().toStdString();
+    }
+    // The wizard and its robot (wizard-child) with the package of this test.
+    void startChild(const char* mode, bool hangUpIgnored = false) {
+        ASSERT_NO_FATAL_FAILURE(
+            launch(WIZARD_CHILD_PROGRAM, {mode, QString::fromStdString(package())}, hangUpIgnored));
         ASSERT_TRUE(childSays("ready")) << output;
     }
-    // Waits until the child has written the line, or has ended.
-    bool childSays(const std::string& line) {
+    // What the child wrote since the last look; its standard error is shown here too.
+    void readChild() {
+        output += child->readAllStandardOutput().toStdString();
+        const std::string more = child->readAllStandardError().toStdString();
+        std::cerr << more;
+        errors += more;
+    }
+    // Waits until the child has written the line (on standard error where
+    // `onError`), or has ended.
+    bool childSays(const std::string& line, bool onError = false) {
+        const std::string& written = onError ? errors : output;
         Platform::WaitUntil(
             [&] {
-                output += child->readAllStandardOutput().toStdString();
-                return output.find(line + "\n") != std::string::npos ||
+                readChild();
+                return written.find(line + "\n") != std::string::npos ||
                        child->state() == QProcess::NotRunning;
             },
             kLimitMs);
-        return output.find(line + "\n") != std::string::npos;
+        return written.find(line + "\n") != std::string::npos;
     }
     // The child's exit status once it has ended by itself; nothing where it
     // did not end normally.
     std::optional<int> childEnds() {
         if (!child->waitForFinished(kLimitMs) || child->exitStatus() != QProcess::NormalExit)
             return std::nullopt;
-        output += child->readAllStandardOutput().toStdString();
+        readChild();
         return child->exitCode();
     }
     void signalChild(int signal) const {
         ASSERT_EQ(::kill(static_cast<pid_t>(child->processId()), signal), 0);
+    }
+    // Whether the child has a handler of its own for the signal.
+    bool childCatches(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(child->processId()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+        return false;
     }
 
     bool received(const char* text) const {
@@ -104,18 +132,35 @@ protected:
     }
     std::string log() const { return Platform::Files::ReadFileContents(WizardSettings::LogFilePath()); }
 
+    // The log's records after the one that names the signal, without their
+    // dates ("date<TAB>time<TAB>text<CR><LF>"); nothing where none names it.
+    std::optional<std::string> recordsAfterEnd(const std::string& signalName) const {
+        const std::string text = log();
+        const size_t ended = text.find("\tKestrup was ended by " + signalName + ".\r\n");
+        if (ended == std::string::npos)
+            return std::nullopt;
+        std::string records;
+        for (size_t at = text.find('\n', ended) + 1; at < text.size(); at = text.find('\n', at) + 1) {
+            const size_t record = text.find('\t', text.find('\t', at) + 1) + 1;
+            records += text.substr(record, text.find("\r\n", at) - record) + "\n";
+        }
+        return records;
+    }
+
     TempFolder childPorts;
     std::unique_ptr<PrinterSim::Printer> printer;
     std::unique_ptr<QProcess> child;
     std::string output;
+    std::string errors;
 };
 
 } // namespace
 
 // Ctrl+C or SIGTERM during an installation acts as Abort: an upload under
-// way stops before the flash, a flash under way is finished; nothing more is
-// asked, the log says which signal ended the program and what that stopped,
-// and the status is 128 plus the signal's number.
+// way stops before the flash, a flash under way is finished, and standard
+// error tells at once that the program waits for it; nothing more is asked,
+// the log says which signal ended the program and what that stopped, and
+// the status is 128 plus the signal's number.
 TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
     struct Phase {
         const char* name;
@@ -132,7 +177,7 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          "The installation was stopped by SIGTERM.\n"
          "Not updated:\n"
          "Com1 (Printer on com1): Error: The operation was cancelled.(113)\n"},
-        {"flash", SIGINT, PrinterSim::FaultPlan{*PrinterSim::Fault::parse("slow-flakef")},
+        {"flash", SIGINT, PrinterSim::FaultPlan{*PrinterSim::Fault::parse("slow-flakef@8000")},
          [this] { return displayed("Storing Kernel"); },
          "The Wizard is finished with the installation\n"
          "The printer was updated: the SIGINT came when its update could no longer be stopped.\n"
@@ -148,44 +193,78 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         ASSERT_NO_FATAL_FAILURE(startChild("run"));
         ASSERT_TRUE(Platform::WaitUntil(phase.when, kLimitMs)) << output;
         ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
+        const bool flashed = phase.signal == SIGINT;
+        const std::string waits = "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
+                                  "cannot be stopped: it is being finished, and Kestrup ends after it.";
+        if (flashed) {
+            // Told while the flash still runs (it takes eight seconds).
+            EXPECT_TRUE(childSays(waits, true)) << errors;
+            EXPECT_TRUE(printer->storedKernels().isEmpty());
+        }
         EXPECT_EQ(childEnds(), 128 + phase.signal) << output;
         EXPECT_EQ(output.find("box: "), std::string::npos) << output;
-        const bool flashed = phase.signal == SIGINT;
         EXPECT_EQ(printer->storedKernels().isEmpty(), !flashed);
         EXPECT_EQ(received("flakef"), flashed);
-        // The log's last records, without their dates ("date<TAB>time<TAB>text<CR><LF>").
-        const std::string text = log();
-        const std::string signalName = flashed ? "SIGINT" : "SIGTERM";
-        const size_t ended = text.find("\tKestrup was ended by " + signalName + ".\r\n");
-        ASSERT_NE(ended, std::string::npos) << text;
-        std::string records;
-        for (size_t at = text.find('\n', ended) + 1; at < text.size(); at = text.find('\n', at) + 1) {
-            const size_t record = text.find('\t', text.find('\t', at) + 1) + 1;
-            records += text.substr(record, text.find("\r\n", at) - record) + "\n";
-        }
-        EXPECT_EQ(records, phase.stopped) << text;
+        // Once, and only where the run waits.
+        const size_t told = errors.find("cannot be stopped");
+        EXPECT_EQ(told == std::string::npos, !flashed) << errors;
+        EXPECT_EQ(errors.find("cannot be stopped", told + 1), std::string::npos) << errors;
+        EXPECT_EQ(recordsAfterEnd(flashed ? "SIGINT" : "SIGTERM"), phase.stopped) << log();
         printer.reset();
     }
 }
 
-// Outside an installation each of the three signals closes the wizard as
-// Cancel does: nothing is logged, nothing is asked.
-TEST_F(OtherProcessTest, ASignalOutsideARunClosesTheWizard) {
+// Outside an installation each of the three signals closes the program
+// (Kestrup itself, wired as it is) as Cancel does: nothing is logged.
+TEST_F(OtherProcessTest, ASignalOutsideARunClosesTheProgram) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        ASSERT_NO_FATAL_FAILURE(startChild("stay"));
+        ASSERT_NO_FATAL_FAILURE(launch(KESTRUP_PROGRAM, {}));
+        // Sent before the program takes it, the signal would end it as the system does.
+        ASSERT_TRUE(Platform::WaitUntil([&] { return childCatches(signal); }, kLimitMs));
         ASSERT_NO_FATAL_FAILURE(signalChild(signal));
         EXPECT_EQ(childEnds(), 128 + signal) << output;
-        EXPECT_EQ(output, "ready\n");
         EXPECT_FALSE(Platform::Files::FileExists(WizardSettings::LogFilePath()));
     }
+}
+
+// Started with SIGHUP ignored (nohup, and the terminal then closed), the
+// program goes on installing after SIGHUP and ends as the run does.
+TEST_F(OtherProcessTest, ARunStartedWithHangUpIgnoredGoesOnAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(addBigFile(1 << 20));
+    ASSERT_NO_FATAL_FAILURE(openPrinter());
+    ASSERT_NO_FATAL_FAILURE(startChild("run", true));
+    ASSERT_TRUE(Platform::WaitUntil([this] { return received("BIG.BIN"); }, kLimitMs)) << output;
+    ASSERT_NO_FATAL_FAILURE(signalChild(SIGHUP));
+    EXPECT_EQ(childEnds(), 0) << output;
+    EXPECT_EQ(output.find("box: "), std::string::npos) << output;
+    EXPECT_FALSE(printer->storedKernels().isEmpty());
+    EXPECT_EQ(log().find("Kestrup was ended by"), std::string::npos) << log();
+}
+
+// A run ended by a signal ends the program with 128 plus the signal's
+// number also where the log cannot record it: standard error names why.
+TEST_F(OtherProcessTest, ASignalEndsTheProgramAlsoWhereTheLogCannotBeWritten) {
+    ASSERT_NO_FATAL_FAILURE(openPrinter());
+    ASSERT_NO_FATAL_FAILURE(startChild("hold"));
+    ASSERT_TRUE(childSays("asked")) << output;
+    std::filesystem::remove(WizardSettings::LogFilePath());
+    std::filesystem::create_directory(WizardSettings::LogFilePath());
+    ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
+    EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
+    EXPECT_EQ(output.find("box: "), std::string::npos) << output;
+    EXPECT_NE(errors.find("Kestrup: Path/File access error: cannot open the log file \"" +
+                          WizardSettings::LogFilePath() + "\" (Is a directory)\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(printer->storedKernels().isEmpty());
 }
 
 // While one copy installs, a second that would start an installation with
 // the same log is told which process holds it and starts nothing; choosing
 // is not held back, and once the first copy has ended the second installs.
-// The first copy is asked a question when SIGHUP comes: the question is
-// answered with Cancel and the run ends.
+// The first copy is asked to log in when SIGHUP comes: the login closes,
+// and the run stops as an Abort stops it, not as the user's Cancel.
 TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(openPrinter());
     ASSERT_NO_FATAL_FAILURE(startChild("hold"));
@@ -228,7 +307,11 @@ TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) 
     ASSERT_NO_FATAL_FAILURE(signalChild(SIGHUP));
     EXPECT_EQ(childEnds(), 128 + SIGHUP) << output;
     EXPECT_EQ(output.find("box: "), std::string::npos) << output;
-    EXPECT_NE(log().find("Kestrup was ended by SIGHUP."), std::string::npos) << log();
+    EXPECT_EQ(recordsAfterEnd("SIGHUP"), "The installation was stopped by SIGHUP.\n"
+                                         "Not updated:\n"
+                                         "Com1 (Printer on com1): Error: The operation was cancelled.(113)\n")
+        << log();
+    EXPECT_EQ(log().find("(127)"), std::string::npos) << log();
     EXPECT_TRUE(printer->storedKernels().isEmpty());
 
     click(NavNext);

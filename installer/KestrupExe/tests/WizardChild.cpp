@@ -2,7 +2,6 @@
 // process does to it (a signal, a second copy): the wizard and its signals
 // as the program has them, and a robot that installs the package named on
 // the command line onto the printer on COM1.
-//   wizard-child stay PACKAGE   shows the wizard and waits
 //   wizard-child run PACKAGE    installs, logging in as admin
 //   wizard-child hold PACKAGE   installs, and leaves the login question open
 // It prints "ready" once the window is shown, "asked" when the login
@@ -80,11 +79,10 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         Kestrup::frmWizard wizard(argv[2]);
-        Platform::TerminationSignals endSignals([&wizard](int signal) { wizard.EndBySignal(signal); });
+        auto endSignals = Kestrup::ListenForEndSignals(wizard);
         wizard.show();
         std::cout << "ready" << std::endl;
-        if (mode != "stay")
-            QTimer::singleShot(0, [&wizard] { installOnCom1(wizard); });
+        QTimer::singleShot(0, [&wizard] { installOnCom1(wizard); });
         status = app.exec();
     }
     for (const auto& box : robot.boxes)

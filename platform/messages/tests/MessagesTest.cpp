@@ -202,14 +202,23 @@ TEST(WeakControl, ReachesItsObjectWhileItLivesAndRaises91After) {
     EXPECT_EQ(errorNumberOf([&] { hold->objectName(); }), 91);
 }
 
+namespace {
+extern "C" void ownTermHandler(int) {}
+} // namespace
+
 // Each of the three signals reaches the event loop as its number, in the
-// order sent, also several at once; an exception from the receiver stays
-// there; the handlers that were there before come back at the end.
-TEST(TerminationSignals, ReachTheEventLoopInOrderAndGiveBackTheHandlers) {
+// order sent, also several at once; one that was ignored (nohup) stays
+// ignored; an exception from the receiver stays there; the handlers that
+// were there before come back at the end.
+TEST(TerminationSignals, ReachTheEventLoopInOrderKeepWhatIsIgnoredAndGiveBackTheHandlers) {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction before = {};
-    ::sigaction(SIGHUP, &ignore, &before);
+    struct sigaction own = {};
+    own.sa_handler = ownTermHandler;
+    struct sigaction hupBefore = {};
+    struct sigaction termBefore = {};
+    ::sigaction(SIGHUP, &ignore, &hupBefore);
+    ::sigaction(SIGTERM, &own, &termBefore);
     std::vector<int> received;
     {
         TerminationSignals signals([&](int signal) {
@@ -218,16 +227,23 @@ TEST(TerminationSignals, ReachTheEventLoopInOrderAndGiveBackTheHandlers) {
                 throw std::runtime_error("the receiver failed");
         });
         EXPECT_THROW(TerminationSignals([](int) {}), std::logic_error);
+        struct sigaction hup = {};
+        ::sigaction(SIGHUP, nullptr, &hup);
+        EXPECT_EQ(hup.sa_handler, SIG_IGN);
         ::raise(SIGTERM);
-        ::raise(SIGINT);
         ::raise(SIGHUP);
+        ::raise(SIGINT);
+        ::raise(SIGTERM);
         // Handled only by the event loop, never inside the handler.
         EXPECT_TRUE(received.empty());
-        EXPECT_TRUE(WaitUntil([&] { return received.size() == 3; }, 5000));
+        // The handler wrote every number before the loop reads the first.
+        EXPECT_TRUE(WaitUntil([&] { return received.size() >= 3; }, 5000));
     }
-    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGTERM}));
     struct sigaction after = {};
-    ::sigaction(SIGHUP, &before, &after);
+    ::sigaction(SIGTERM, &termBefore, &after);
+    EXPECT_EQ(after.sa_handler, ownTermHandler);
+    ::sigaction(SIGHUP, &hupBefore, &after);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
     EXPECT_EQ(TerminationSignals::Name(SIGTERM), "SIGTERM");
     EXPECT_EQ(TerminationSignals::Name(SIGHUP), "SIGHUP");
