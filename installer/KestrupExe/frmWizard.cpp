@@ -538,6 +538,11 @@ bool frmWizard::ReadCommandLine(const std::string& commandLine) {
         return false;
     const std::string choose =
         std::string("Choose the file to install on the page \"") + titleOf(StepPackage) + "\".";
+    if (Platform::Files::FolderExists(*file)) {
+        Platform::ShowModalBox("The command line names the folder \"" + *file + "\", not a file. " + choose,
+                               AppTitle);
+        return false;
+    }
     if (!Platform::Files::FileExists(*file)) {
         Platform::ShowModalBox(
             "The file \"" + *file + "\" named on the command line was not found. " + choose, AppTitle);
