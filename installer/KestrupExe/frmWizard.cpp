@@ -306,7 +306,9 @@ void frmWizard::navigate(int index) {
         int16_t next =
             NextStep(currentStep_, packageChoice(), flag,
                      currentStep_ == StepConnectionType ? ctlConnectionType1->ConnectionType() : 0);
-        if (next == StepInstallation && !takeLog())
+        // The log is this run's while it runs, and another copy's to take once it has ended.
+        std::unique_ptr<RunLock> runLock;
+        if (next == StepInstallation && !(runLock = takeLog()))
             break;
         ShowStep(next, 2);
         if (next == StepInstallation) {
@@ -607,19 +609,18 @@ void frmWizard::endProgram() {
     QCoreApplication::exit(128 + endSignal_);
 }
 
-bool frmWizard::takeLog() {
+std::unique_ptr<RunLock> frmWizard::takeLog() {
     const std::string log = WizardSettings::LogFilePath();
     pid_t holder = 0;
-    runLock_ = RunLock::Take(log, holder);
-    if (runLock_)
-        return true;
+    if (auto lock = RunLock::Take(log, holder))
+        return lock;
     Platform::ShowModalBox(
         std::string("Another copy of Kestrup") +
             (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
             " is installing and writes the log file \"" + log +
-            "\". Nothing was installed. Click Install again when that copy has been closed.",
+            "\". Nothing was installed. Click Install again when that copy has finished installing.",
         AppTitle);
-    return false;
+    return nullptr;
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,7 @@
 // What other processes do to a running wizard: a signal that ends it from
-// outside, and a second copy that would install while it writes the log.
-// The wizard runs in a child process of its own (wizard-child) against a
-// simulated printer on a pseudo-terminal linked as COM1.
+// outside, and a second copy that would install while it writes the log or
+// after its run has ended. The wizard runs in a child process of its own
+// (wizard-child) against a simulated printer on a pseudo-terminal linked as COM1.
 #include "WizardFixture.h"
 
 #include <csignal>
@@ -104,7 +104,34 @@ protected:
     }
     std::string log() const { return Platform::Files::ReadFileContents(WizardSettings::LogFilePath()); }
 
+    // This process's wizard with the package, on its serial page with COM1
+    // chosen, where `own` answers; logging in as admin.
+    void toOwnCom1(PrinterSim::Printer& own) {
+        ASSERT_TRUE(own.openSerial(QString::fromStdString(ownPorts / "COM1")))
+            << own.errorString().toStdString();
+        ownPortsSeam.emplace(
+            Platform::Seams::TestOverride::Values{{"KESTRUP_COM_DIR", ownPorts.path().string()}});
+        robot.onForm = [](QDialog& form) {
+            form.findChild<QLineEdit*>("txtUserName")->setText("admin");
+            form.findChild<QLineEdit*>("txtPassword")->setText("admin");
+            UiRobot::click(form, "cmdOK");
+        };
+        start(package());
+        click(NavNext);
+        find<QRadioButton>("optAgree")->click();
+        click(NavNext);
+        click(NavNext);
+        find<ctlConnectionType>("ctlConnectionType1")->setConnectionType(1);
+        click(NavNext);
+        auto& list = *find<Platform::Ui::ListView>("lstSerialPorts");
+        ASSERT_NE(list.Item("com1:"), nullptr);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.Item("com1:")).center());
+    }
+
     TempFolder childPorts;
+    TempFolder ownPorts;
+    std::optional<Platform::Seams::TestOverride> ownPortsSeam;
     std::unique_ptr<PrinterSim::Printer> printer;
     std::unique_ptr<QProcess> child;
     std::string output;
@@ -194,32 +221,15 @@ TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) 
     ASSERT_NE(childLog.find("************"), std::string::npos) << childLog;
 
     // This copy, with a printer of its own.
-    TempFolder ownPorts;
     PrinterSim::Printer own;
-    ASSERT_TRUE(own.openSerial(QString::fromStdString(ownPorts / "COM1"))) << own.errorString().toStdString();
-    Platform::Seams::TestOverride ports{{{"KESTRUP_COM_DIR", ownPorts.path().string()}}};
-    robot.onForm = [](QDialog& form) {
-        form.findChild<QLineEdit*>("txtUserName")->setText("admin");
-        form.findChild<QLineEdit*>("txtPassword")->setText("admin");
-        UiRobot::click(form, "cmdOK");
-    };
-    start(package());
-    click(NavNext);
-    find<QRadioButton>("optAgree")->click();
-    click(NavNext);
-    click(NavNext);
-    find<ctlConnectionType>("ctlConnectionType1")->setConnectionType(1);
-    click(NavNext);
-    auto& list = *find<Platform::Ui::ListView>("lstSerialPorts");
-    ASSERT_NE(list.Item("com1:"), nullptr);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.Item("com1:")).center());
+    ASSERT_NO_FATAL_FAILURE(toOwnCom1(own));
     click(NavNext);
     ASSERT_EQ(robot.boxes.size(), 1u);
     EXPECT_EQ(robot.boxes[0].text, "Another copy of Kestrup (process " + std::to_string(child->processId()) +
                                        ") is installing and writes the log file \"" +
                                        WizardSettings::LogFilePath() +
                                        "\". Nothing was installed. Click Install again when that copy has "
-                                       "been closed.");
+                                       "finished installing.");
     EXPECT_EQ(wizard->CurrentStep(), StepSerialPort);
     EXPECT_EQ(caption(), "Select serial port - Kestrup");
     EXPECT_TRUE(own.receivedLines().isEmpty());
@@ -236,4 +246,22 @@ TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) 
     EXPECT_EQ(wizard->CurrentStep(), StepFinished);
     EXPECT_FALSE(own.storedKernels().isEmpty());
     EXPECT_EQ(log().find("Kestrup was ended by"), std::string::npos) << log();
+}
+
+// A copy on the page its run ended on installs nothing: a second copy
+// installs at once, beside it.
+TEST_F(OtherProcessTest, ACopyWhoseRunHasEndedLetsASecondCopyInstall) {
+    ASSERT_NO_FATAL_FAILURE(openPrinter());
+    ASSERT_NO_FATAL_FAILURE(startChild("end"));
+    ASSERT_TRUE(childSays("ended " + std::to_string(StepFinished))) << output;
+
+    PrinterSim::Printer own;
+    ASSERT_NO_FATAL_FAILURE(toOwnCom1(own));
+    click(NavNext);
+    EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
+    EXPECT_EQ(wizard->CurrentStep(), StepFinished);
+    EXPECT_FALSE(own.storedKernels().isEmpty());
+    EXPECT_EQ(child->state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
+    EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
 }
