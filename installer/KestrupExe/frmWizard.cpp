@@ -11,8 +11,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "Ferrymate/ctlTransfer.h"
@@ -175,7 +177,14 @@ frmWizard::frmWizard(const std::string& commandLine, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fraStep, 1);
     layout->addLayout(bar);
-    resize(720, 520);
+    // The first size fits the screen's free area with the frame around it.
+    // The frame is known only once the window is shown: the style's title
+    // bar and border stand in for it. The layout keeps the window from going
+    // below its minimum size.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    resize(QSize(720, 520).boundedTo(screen()->availableGeometry().size() -
+                                     QSize(2 * border, titleBar + border)));
 
     // F1 anywhere in the window is the Help button.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

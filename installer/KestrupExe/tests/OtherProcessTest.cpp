@@ -1,10 +1,13 @@
 // What other processes do to a running wizard: a signal that ends it from
 // outside, and a second copy that would install while it writes the log or
-// after its run has ended. The wizard runs in a child process of its own
+// after its run has ended; and the screen that a process's platform gives
+// it to open on. The wizard runs in a child process of its own
 // (wizard-child) against a simulated printer on a pseudo-terminal linked as COM1.
 #include "WizardFixture.h"
 
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +21,7 @@
 #include "KestrupExe/ctlConnectionType.h"
 #include "Printer.h"
 #include "TempFolder.h"
+#include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "files/FilePaths.h"
 #include "messages/MessagePump.h"
@@ -51,10 +55,12 @@ protected:
     }
 
     // The wizard in a process of its own, with the program folder and the
-    // package of this test, and settings of its own.
-    void startChild(const char* mode) {
+    // package of this test, settings of its own, and the variables given.
+    void startChild(const char* mode, const std::map<QString, QString>& variables = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : variables)
+            environment.insert(name, value);
         environment.insert("KESTRUP_HOME", QString::fromStdString(home()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder_ / "child-config"));
         environment.insert("KESTRUP_COM_DIR", QString::fromStdString(childPorts.path()));
@@ -264,4 +270,44 @@ TEST_F(OtherProcessTest, ACopyWhoseRunHasEndedLetsASecondCopyInstall) {
     EXPECT_EQ(child->state(), QProcess::Running);
     ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
     EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
+}
+
+// The window opens whole on the screen's free area, frame and all, and never
+// below its minimum size: 1280x1024 at scale 2 leaves it 640x512, a screen
+// smaller than the minimum gets the minimum, a large one the window's own size.
+TEST_F(OtherProcessTest, TheWindowOpensWholeOnASmallScreenAndNeverBelowItsMinimum) {
+    enum Fit { TakesTheRoom, AtItsMinimum, AtItsOwnSize };
+    struct Screen {
+        int width, height;
+        const char* scale;
+        Fit fit;
+    };
+    for (const Screen& screen : {Screen{1280, 1024, "2", TakesTheRoom}, Screen{400, 300, "1", AtItsMinimum},
+                                 Screen{1920, 1080, "1", AtItsOwnSize}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "@" + screen.scale);
+        const std::string config = folder_ / "screen.json";
+        std::ofstream(config) << "{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": "
+                              << screen.width << ", \"height\": " << screen.height << "}]}";
+        ASSERT_NO_FATAL_FAILURE(
+            startChild("size", {{"QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + config)},
+                                {"QT_SCALE_FACTOR", screen.scale}}));
+        ASSERT_EQ(childEnds(), 0) << output;
+        const auto opened = WindowOpened::Read(output);
+        ASSERT_TRUE(opened) << output;
+        const auto& [window, available, size, minimum] = *opened;
+        const int scale = std::stoi(screen.scale);
+        ASSERT_EQ(available, QRect(0, 0, screen.width / scale, screen.height / scale)) << output;
+        EXPECT_EQ(size, size.expandedTo(minimum)) << output;
+        if (screen.fit == AtItsMinimum) {
+            EXPECT_EQ(size, minimum) << output;
+            continue;
+        }
+        EXPECT_TRUE(available.contains(window)) << output;
+        if (screen.fit == AtItsOwnSize) {
+            EXPECT_EQ(size, QSize(720, 520)) << output;
+        } else {
+            EXPECT_GT(size.width(), available.width() * 9 / 10) << output;
+            EXPECT_GT(size.height(), available.height() * 8 / 10) << output;
+        }
+    }
 }

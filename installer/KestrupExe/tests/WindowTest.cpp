@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -33,6 +34,7 @@
 #include "SerialMachine.h"
 #include "SerialPageLines.h"
 #include "TempFolder.h"
+#include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
 #include "seams/Seams.h"
@@ -732,4 +734,28 @@ TEST_F(WindowTest, SpaceChecksTheFirstPrinterAndReturnInTheCommunityFieldSendsNo
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(first.connections() + second.connections(), 0);
     EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
+}
+
+// On a small screen at twice the size, 1280x1024 at scale 2 (640x512 for
+// the window), the wizard opens whole, its buttons on the screen. In an X
+// server of its own, with that screen.
+TEST_F(WindowTest, OnASmallScreenAtScaleTwoTheWindowOpensWhole) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("KESTRUP_SCREENSHOTS", QString::fromStdString(shotFolder()));
+    environment.insert("KESTRUP_HOME", QString::fromStdString(home()));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(XVFB_RUN,
+                {"-a", "-s", "-screen 0 1280x1024x24", WIZARD_CHILD_PROGRAM, "size", package().c_str()});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    const auto opened = WindowOpened::Read(output);
+    ASSERT_TRUE(opened) << output;
+    EXPECT_EQ(opened->available, QRect(0, 0, 640, 512)) << output;
+    EXPECT_TRUE(opened->available.contains(opened->window)) << output;
+    EXPECT_EQ(opened->size, opened->size.expandedTo(opened->minimum)) << output;
+    EXPECT_TRUE(std::filesystem::exists(shotFolder() + "/window-opened.png"));
 }
