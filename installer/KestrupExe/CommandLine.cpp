@@ -2,26 +2,19 @@
 
 #include <filesystem>
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include "automation/Error.h"
 #include "automation/Runtime.h"
 #include "files/FilePaths.h"
 
 namespace Kestrup {
 
-std::string JoinedArguments(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
-std::optional<std::string> PackageFromCommandLine(std::string commandLine, const std::string& programFolder) {
-    if (commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"')
-        commandLine = commandLine.substr(1, commandLine.size() - 2);
-    std::string asGiven = Automation::trim(commandLine);
+std::optional<std::string> PackageFromCommandLine(std::string argument, const std::string& programFolder) {
+    if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
+        argument = argument.substr(1, argument.size() - 2);
+    std::string asGiven = Automation::trim(argument);
     if (asGiven.empty())
         return std::nullopt;
     std::string inProgramFolder = (std::filesystem::path(programFolder) / asGiven).string();
@@ -55,26 +48,64 @@ bool DisplayAvailable(const EnvironmentReader& environment) {
     return false;
 }
 
-std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv,
-                                       const EnvironmentReader& environment, std::ostream& out,
-                                       std::ostream& err) {
-    const std::string only = argc == 2 ? argv[1] : "";
-    if (only == "--help") {
-        out << "Usage: Kestrup [package.rbi | firmware.bin]\n"
-               "Installs a package document (.rbi) or a firmware image (.bin) onto Vantor label printers.\n"
-               "The file, when given, is the one chosen on the page \"Select installation package\".\n";
-        return 0;
+Arguments ReadArguments(int argc, const char* const* argv, const EnvironmentReader& environment,
+                        std::ostream& out, std::ostream& err) {
+    static constexpr const char* usage = "Usage: Kestrup [OPTION] [--] [package.rbi | firmware.bin]\n";
+    // Latin-1 gives every byte back as it was: a file name is passed on
+    // whole, whatever its encoding.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLatin1(argv[i]);
+    QCommandLineParser parser;
+    // -style as Qt reads it, not as -s -t -y -l -e.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
+    parser.addOption(help);
+    parser.addOption(version);
+    // Qt's own options, which QApplication takes out of the arguments.
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "session", "style",
+                             "stylesheet", "display", "name", "visual"})
+        parser.addOption(QCommandLineOption(name, {}, "value"));
+    for (const char* name : {"reverse", "testability", "widgetcount", "dograb", "nograb"})
+        parser.addOption(QCommandLineOption(name));
+
+    if (!parser.parse(arguments)) {
+        err << "Kestrup: " << parser.errorText().toLatin1().toStdString() << "\n" << usage;
+        return {2, {}};
     }
-    if (only == "--version") {
-        out << "Kestrup " KESTRUP_VERSION "\n";
-        return 0;
+    if (parser.isSet(help) || parser.isSet(version)) {
+        if (parser.isSet(help))
+            out << usage
+                << "Installs a package document (.rbi) or a firmware image (.bin) onto Vantor label "
+                   "printers.\n"
+                   "The file, when given, is the one chosen on the page \"Select installation package\";\n"
+                   "after \"--\" it may begin with \"-\".\n"
+                   "\n"
+                   "  -h, --help     show this help and end\n"
+                   "  -v, --version  show the version and end\n"
+                   "Qt's own options (such as -style or -platform) are passed to Qt.\n";
+        else
+            out << "Kestrup " KESTRUP_VERSION "\n";
+        // A full disk or a closed pipe must not pass for an answer given.
+        if (!out.flush()) {
+            err << "Kestrup: the answer could not be written on standard output\n";
+            return {1, {}};
+        }
+        return {0, {}};
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        err << "Kestrup takes one file; " << files.size()
+            << " were named (a name with blanks in it is quoted as one)\n";
+        return {2, {}};
     }
     if (!DisplayAvailable(environment)) {
         err << "Kestrup: no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                "start it from a desktop session\n";
-        return 1;
+        return {1, {}};
     }
-    return std::nullopt;
+    return {std::nullopt, files.isEmpty() ? std::string() : files.front().toLatin1().toStdString()};
 }
 
 } // namespace Kestrup

@@ -1,5 +1,6 @@
 #pragma once
-// The wizard's one command-line argument: a package document or firmware file to preselect.
+// The wizard's command line: its options, and one package document or
+// firmware file to preselect.
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -7,14 +8,11 @@
 
 namespace Kestrup {
 
-// The whole command line, its arguments joined by blanks as the shell split them.
-std::string JoinedArguments(int argc, const char* const* argv);
-
 // The file that the command line names: the argument without its
 // surrounding double quotes and blanks, as it stands or in the program
 // folder, as it was found; where neither is a file, the argument as given.
-// Nothing for an empty command line.
-std::optional<std::string> PackageFromCommandLine(std::string commandLine, const std::string& programFolder);
+// Nothing for an empty argument.
+std::optional<std::string> PackageFromCommandLine(std::string argument, const std::string& programFolder);
 
 // Reads an environment variable; empty where it is not set.
 using EnvironmentReader = std::function<std::string(const char* name)>;
@@ -24,11 +22,21 @@ using EnvironmentReader = std::function<std::string(const char* name)>;
 // variable (DISPLAY, WAYLAND_DISPLAY) set.
 bool DisplayAvailable(const EnvironmentReader& environment);
 
-// What the program answers without opening its window: --help and
-// --version on `out` with status 0, or, where no display is found, one line
-// on `err` with status 1. Nothing where the window is to open.
-std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv,
-                                       const EnvironmentReader& environment, std::ostream& out,
-                                       std::ostream& err);
+// What the command line asks for: the exit status where the program ends
+// without its window, else the file that the window is to choose (empty
+// where none is named).
+struct Arguments {
+    std::optional<int> exitStatus;
+    std::string file;
+};
+
+// Reads the command line before anything needs a display. --help (-h) and
+// --version (-v) answer on `out` with status 0, or 1 where the answer
+// cannot be written; an unknown option, or more than one file, is told on
+// `err` with status 2; where no display is found, one line on `err` with
+// status 1. Qt's own options (-style, -platform, ...) are left for
+// QApplication; after "--" every argument is a file.
+Arguments ReadArguments(int argc, const char* const* argv, const EnvironmentReader& environment,
+                        std::ostream& out, std::ostream& err);
 
 } // namespace Kestrup

@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "Ferrymate/ctlTransfer.h"
@@ -177,7 +179,14 @@ frmWizard::frmWizard(const std::string& commandLine, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fraStep, 1);
     layout->addLayout(bar);
-    resize(720, 520);
+    // The first size fits the screen's free area with the frame around it.
+    // The frame is known only once the window is shown: the style's title
+    // bar and border stand in for it. The layout keeps the window from going
+    // below its minimum size.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    resize(QSize(720, 520).boundedTo(screen()->availableGeometry().size() -
+                                     QSize(2 * border, titleBar + border)));
 
     // F1 anywhere in the window is the Help button.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -308,7 +317,9 @@ void frmWizard::navigate(int index) {
         int16_t next =
             NextStep(currentStep_, packageChoice(), flag,
                      currentStep_ == StepConnectionType ? ctlConnectionType1->ConnectionType() : 0);
-        if (next == StepInstallation && !takeLog())
+        // The log is this run's while it runs, and another copy's to take once it has ended.
+        std::unique_ptr<RunLock> runLock;
+        if (next == StepInstallation && !(runLock = takeLog()))
             break;
         ShowStep(next, 2);
         if (next == StepInstallation)
@@ -532,6 +543,11 @@ bool frmWizard::ReadCommandLine(const std::string& commandLine) {
         return false;
     const std::string choose =
         std::string("Choose the file to install on the page \"") + titleOf(StepPackage) + "\".";
+    if (Platform::Files::FolderExists(*file)) {
+        Platform::ShowModalBox("The command line names the folder \"" + *file + "\", not a file. " + choose,
+                               AppTitle);
+        return false;
+    }
     if (!Platform::Files::FileExists(*file)) {
         Platform::ShowModalBox(
             "The file \"" + *file + "\" named on the command line was not found. " + choose, AppTitle);
@@ -608,19 +624,18 @@ void frmWizard::endProgram() {
     QCoreApplication::exit(128 + endSignal_);
 }
 
-bool frmWizard::takeLog() {
+std::unique_ptr<RunLock> frmWizard::takeLog() {
     const std::string log = WizardSettings::LogFilePath();
     pid_t holder = 0;
-    runLock_ = RunLock::Take(log, holder);
-    if (runLock_)
-        return true;
+    if (auto lock = RunLock::Take(log, holder))
+        return lock;
     Platform::ShowModalBox(
         std::string("Another copy of Kestrup") +
             (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
             " is installing and writes the log file \"" + log +
-            "\". Nothing was installed. Click Install again when that copy has been closed.",
+            "\". Nothing was installed. Click Install again when that copy has finished installing.",
         AppTitle);
-    return false;
+    return nullptr;
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {

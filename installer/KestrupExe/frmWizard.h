@@ -140,9 +140,9 @@ private:
     void InstallPackage();
     void install(int32_t installationType);
     void AddNetworkPrinters();
-    // Takes the log for this copy's run; false, after telling the user
+    // Takes the log for this copy's run; nothing, after telling the user
     // which copy holds it, where another copy's run has it.
-    bool takeLog();
+    std::unique_ptr<RunLock> takeLog();
     // Records in the log the signal that ended the run, and what that stopped.
     void logEndSignal();
     // Closes the wizard and ends the program with the signal's status.
@@ -163,9 +163,6 @@ private:
     int endSignal_ = 0;
     // The printer whose update runs, as the user knows it.
     std::string updatingPrinter_;
-    // Held from the run until the wizard ends (a wizard makes one run), so
-    // that the report's log stays this copy's.
-    std::unique_ptr<RunLock> runLock_;
     // What became of the printers of the last run.
     std::optional<RunOutcome> outcome_;
     // The description of the run's last failure.

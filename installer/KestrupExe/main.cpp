@@ -15,13 +15,15 @@ int main(int argc, char** argv) {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
-    if (auto status = Kestrup::AnswerWithoutWindow(argc, argv, environment, std::cout, std::cerr))
-        return *status;
+    const Kestrup::Arguments arguments =
+        Kestrup::ReadArguments(argc, argv, environment, std::cout, std::cerr);
+    if (arguments.exitStatus)
+        return *arguments.exitStatus;
     QApplication app(argc, argv);
     // The desktop entry's name, by which a Wayland desktop finds the icon.
     QGuiApplication::setDesktopFileName("Kestrup");
     Platform::Ui::InstallMessageBoxes();
-    Kestrup::frmWizard wizard(Kestrup::JoinedArguments(argc, argv));
+    Kestrup::frmWizard wizard(arguments.file);
     auto endSignals = Kestrup::ListenForEndSignals(wizard);
     wizard.show();
     return app.exec();

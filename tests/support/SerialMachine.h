@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "DeviceTree.h"
@@ -51,11 +51,11 @@ public:
                ": add your user to the group dialout (sudo usermod -aG dialout nobody), then log in again.";
     }
 
-    // Runs the tests of this program that `filter` names as the user nobody,
-    // on this machine, with a temporary folder of their own (the one given
-    // back); their standard output, or a failure when they fail.
-    std::string runAsNobody(const QString& filter, QProcessEnvironment environment,
-                            const std::filesystem::path& childTemporary) {
+    // Runs the program as the user nobody, on this machine, with a folder
+    // of its own for temporary files and settings (the one given, which
+    // becomes everyone's); its standard output, or a failure when it fails.
+    std::string runAsNobody(const QString& program, const QStringList& arguments,
+                            QProcessEnvironment environment, const std::filesystem::path& childTemporary) {
         for (const Pty* pty : {&uart, &adapter, &held})
             EXPECT_EQ(::chmod(pty->slaveName().c_str(), 0666), 0);
         std::filesystem::permissions(childTemporary, std::filesystem::perms::all);
@@ -64,12 +64,13 @@ public:
         environment.insert("KESTRUP_DEVICE_ROOT", QString::fromStdString(tree.root().string()));
         environment.remove("KESTRUP_COM_DIR");
         environment.insert("TMPDIR", QString::fromStdString(childTemporary.string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(childTemporary.string()));
         // The leak check stops the world with ptrace, which an ordinary user may be refused.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter});
+        child.start("setpriv",
+                    QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} + arguments);
         EXPECT_TRUE(child.waitForFinished(120000));
         const std::string output = child.readAllStandardOutput().toStdString();
         EXPECT_EQ(child.exitCode(), 0) << output << child.readAllStandardError().toStdString();

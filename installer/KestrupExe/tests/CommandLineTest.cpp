@@ -1,7 +1,9 @@
 #include "KestrupExe/CommandLine.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,8 +19,6 @@ TEST(CommandLineTest, QuotedOrBarePathOfAFileNamesIt) {
     EXPECT_EQ(PackageFromCommandLine("  " + file + " ", "/nowhere"), file);
     // One quote alone is part of the name, which names no file.
     EXPECT_EQ(PackageFromCommandLine("\"" + file, "/nowhere"), "\"" + file);
-    const char* argv[] = {"Kestrup", file.c_str()};
-    EXPECT_EQ(Kestrup::JoinedArguments(2, argv), file);
 }
 
 TEST(CommandLineTest, ANameInTheProgramFolderIsFoundThereAndGivenWhole) {
@@ -55,27 +55,98 @@ TEST(CommandLineTest, ADisplayIsFoundWhereQtWouldOpenOne) {
     EXPECT_TRUE(DisplayAvailable(environment({{"QT_QPA_PLATFORM", "vnc:size=800x600"}})));
 }
 
-TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutputAndOnlyAlone) {
+namespace {
+
+// Standard output on a full disk.
+class FullStream : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+struct Answer {
+    std::optional<int> status;
+    std::string file, out, err;
+};
+
+Answer read(std::vector<const char*> args, std::map<std::string, std::string> values = {},
+            std::streambuf* outBuffer = nullptr) {
     std::ostringstream out, err;
-    auto answer = [&](std::vector<const char*> args, std::map<std::string, std::string> values = {}) {
-        out.str("");
-        err.str("");
-        args.insert(args.begin(), "Kestrup");
-        return Kestrup::AnswerWithoutWindow(static_cast<int>(args.size()), args.data(),
-                                            environment(std::move(values)), out, err);
+    std::ostream given(outBuffer);
+    args.insert(args.begin(), "Kestrup");
+    const auto arguments =
+        Kestrup::ReadArguments(static_cast<int>(args.size()), args.data(), environment(std::move(values)),
+                               outBuffer ? given : out, err);
+    return {arguments.exitStatus, arguments.file, out.str(), err.str()};
+}
+
+const std::string usage = "Usage: Kestrup [OPTION] [--] [package.rbi | firmware.bin]\n";
+
+} // namespace
+
+// The options are read before anything needs a display, as a Linux program
+// reads them: -h and -v answer as --help and --version do, with or without
+// a file beside them; an unknown option or a second file ends with status 2.
+TEST(CommandLineTest, OptionsAnswerWithoutADisplay) {
+    for (const char* flag : {"--version", "-v"}) {
+        const Answer answer = read({flag});
+        EXPECT_EQ(answer.status, 0) << flag;
+        EXPECT_EQ(answer.out, "Kestrup " KESTRUP_VERSION "\n") << flag;
+        EXPECT_EQ(answer.err, "") << flag;
+    }
+    for (std::vector<const char*> args : {std::vector<const char*>{"--help"}, {"-h"}, {"-h", "Demo.rbi"}}) {
+        const Answer answer = read(args);
+        EXPECT_EQ(answer.status, 0) << args[0];
+        EXPECT_EQ(answer.out.substr(0, usage.size()), usage) << answer.out;
+        EXPECT_NE(answer.out.find("  -h, --help "), std::string::npos) << answer.out;
+        EXPECT_EQ(answer.err, "");
+    }
+    // The option named, and the usage line, on standard error.
+    const std::vector<std::pair<std::vector<const char*>, std::string>> refused = {
+        {{"--bogus"}, "Kestrup: Unknown option 'bogus'.\n" + usage},
+        {{"Demo.rbi", "-x"}, "Kestrup: Unknown option 'x'.\n" + usage},
+        {{"--help=all"}, "Kestrup: Unexpected value after '--help'.\n" + usage},
+        {{"Demo.rbi", "Rubric820.bin"},
+         "Kestrup takes one file; 2 were named (a name with blanks in it is quoted as one)\n"},
     };
-    EXPECT_EQ(answer({"--version"}), 0);
-    EXPECT_EQ(out.str(), "Kestrup " KESTRUP_VERSION "\n");
-    EXPECT_EQ(answer({"--help"}), 0);
-    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "Usage: Kestrup [package.rbi | firmware.bin]");
-    EXPECT_EQ(err.str(), "");
-    // With a display, anything else opens the window, the flags among it.
+    for (const auto& [args, told] : refused) {
+        const Answer answer = read(args, {{"DISPLAY", ":0"}});
+        EXPECT_EQ(answer.status, 2) << args[0];
+        EXPECT_EQ(answer.err, told);
+        EXPECT_EQ(answer.out, "");
+    }
+}
+
+TEST(CommandLineTest, AnAnswerThatCannotBeWrittenFails) {
+    FullStream full;
+    for (const char* flag : {"--help", "--version"}) {
+        const Answer answer = read({flag}, {}, &full);
+        EXPECT_EQ(answer.status, 1) << flag;
+        EXPECT_EQ(answer.err, "Kestrup: the answer could not be written on standard output\n");
+    }
+}
+
+// The window opens with one file, taken byte for byte; after "--" a name
+// that begins with "-" is a file. Qt's own options are Qt's. Without a
+// display one line says so.
+TEST(CommandLineTest, OneFileOpensTheWindowWhereThereIsADisplay) {
     const std::map<std::string, std::string> display = {{"DISPLAY", ":0"}};
-    EXPECT_EQ(answer({}, display), std::nullopt);
-    EXPECT_EQ(answer({"Demo.rbi"}, display), std::nullopt);
-    EXPECT_EQ(answer({"--help", "Demo.rbi"}, display), std::nullopt);
-    EXPECT_EQ(out.str() + err.str(), "");
-    EXPECT_EQ(answer({"Demo.rbi"}), 1);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find("no display"), std::string::npos) << err.str();
+    const std::vector<std::pair<std::vector<const char*>, std::string>> opening = {
+        {{}, ""},
+        {{"Demo.rbi"}, "Demo.rbi"},
+        {{"My Demo \xe9.rbi"}, "My Demo \xe9.rbi"},
+        {{"--", "-x.rbi"}, "-x.rbi"},
+        {{"--", "--help"}, "--help"},
+        {{"-style", "Fusion", "Demo.rbi", "-reverse"}, "Demo.rbi"},
+    };
+    for (const auto& [args, file] : opening) {
+        const Answer answer = read(args, display);
+        EXPECT_EQ(answer.status, std::nullopt) << file << answer.err;
+        EXPECT_EQ(answer.file, file);
+        EXPECT_EQ(answer.out + answer.err, "");
+    }
+    const Answer answer = read({"Demo.rbi"});
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_NE(answer.err.find("no display"), std::string::npos) << answer.err;
+    EXPECT_EQ(std::count(answer.err.begin(), answer.err.end(), '\n'), 1) << answer.err;
 }

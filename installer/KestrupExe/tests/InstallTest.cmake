@@ -1,6 +1,6 @@
 # Installs the build into a prefix of its own and checks what a user gets:
-# the program, which answers --version and --help without a display and
-# says so where it needs one; a desktop entry that desktop-file-validate
+# the program, which reads its options and answers --version and --help
+# without a display and says so where it needs one; a desktop entry that desktop-file-validate
 # accepts; the icon; the marker beside the program; nothing else.
 # Run as: cmake -DBUILD_DIR=... -DPREFIX=... -DVALIDATE=... -P InstallTest.cmake
 # check("condition as if() takes it" "what failed")
@@ -29,11 +29,24 @@ check("status EQUAL 0" "Kestrup --version ended with ${status}: ${err}")
 check("out STREQUAL \"Kestrup ${VERSION}\n\"" "Kestrup --version printed \"${out}\"")
 check("err STREQUAL \"\"" "Kestrup --version wrote \"${err}\" on standard error")
 
-execute_process(COMMAND ${bare} "${PREFIX}/bin/Kestrup" --help
+set(usage "Usage: Kestrup [OPTION] [--] [package.rbi | firmware.bin]\n")
+foreach(flag --help -h)
+  execute_process(COMMAND ${bare} "${PREFIX}/bin/Kestrup" ${flag}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  check("status EQUAL 0" "Kestrup ${flag} ended with ${status}: ${err}")
+  string(FIND "${out}" "${usage}" at)
+  check("at EQUAL 0" "Kestrup ${flag} printed \"${out}\"")
+endforeach()
+
+# The options are read before a display is needed: an unknown one is named
+# with the usage line; a help that cannot be written is no answer.
+execute_process(COMMAND ${bare} "${PREFIX}/bin/Kestrup" --bogus
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-check("status EQUAL 0" "Kestrup --help ended with ${status}: ${err}")
-string(FIND "${out}" "Usage: Kestrup [package.rbi | firmware.bin]\n" at)
-check("at EQUAL 0" "Kestrup --help printed \"${out}\"")
+check("status EQUAL 2 AND out STREQUAL \"\" AND err STREQUAL \"Kestrup: Unknown option 'bogus'.\n${usage}\""
+  "Kestrup --bogus ended with ${status}: \"${out}\" \"${err}\"")
+execute_process(COMMAND ${bare} "${PREFIX}/bin/Kestrup" --help
+  RESULT_VARIABLE status OUTPUT_FILE /dev/full ERROR_VARIABLE err)
+check("NOT status EQUAL 0" "Kestrup --help on a full disk ended with ${status}: ${err}")
 
 # Without a display: one line that says so, and a failure status (not Qt's abort).
 execute_process(COMMAND ${bare} "${PREFIX}/bin/Kestrup" "${PREFIX}/share/kestrup/installed"

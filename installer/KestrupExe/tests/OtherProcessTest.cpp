@@ -1,13 +1,15 @@
 // What other processes do to a running wizard: a signal that ends it from
-// outside, and a second copy that would install while it writes the log.
-// The wizard runs in a child process of its own (wizard-child, or the
-// program itself) against a simulated printer on a pseudo-terminal linked
-// as COM1.
+// outside, and a second copy that would install while it writes the log or
+// after its run has ended; and the screen that a process's platform gives
+// it to open on. The wizard runs in a child process of its own
+// (wizard-child, or the program itself) against a simulated printer on a
+// pseudo-terminal linked as COM1.
 #include "WizardFixture.h"
 
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "KestrupExe/ctlConnectionType.h"
 #include "Printer.h"
 #include "TempFolder.h"
+#include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "files/FilePaths.h"
 #include "messages/MessagePump.h"
@@ -54,11 +57,14 @@ protected:
     }
 
     // The program in a process of its own, with the program folder of this
-    // test and settings of its own; SIGHUP ignored from its start where
-    // `hangUpIgnored` (as nohup starts it).
-    void launch(const QString& program, const QStringList& arguments, bool hangUpIgnored = false) {
+    // test, settings of its own and the variables given; SIGHUP ignored from
+    // its start where `hangUpIgnored` (as nohup starts it).
+    void launch(const QString& program, const QStringList& arguments,
+                const std::map<QString, QString>& variables = {}, bool hangUpIgnored = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : variables)
+            environment.insert(name, value);
         environment.insert("KESTRUP_HOME", QString::fromStdString(home()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder_ / "child-config"));
         environment.insert("KESTRUP_COM_DIR", QString::fromStdString(childPorts.path()));
@@ -73,9 +79,10 @@ protected:
         ASSERT_TRUE(child->waitForStarted(kLimitMs)) << child->errorString().toStdString();
     }
     // The wizard and its robot (wizard-child) with the package of this test.
-    void startChild(const char* mode, bool hangUpIgnored = false) {
-        ASSERT_NO_FATAL_FAILURE(
-            launch(WIZARD_CHILD_PROGRAM, {mode, QString::fromStdString(package())}, hangUpIgnored));
+    void startChild(const char* mode, const std::map<QString, QString>& variables = {},
+                    bool hangUpIgnored = false) {
+        ASSERT_NO_FATAL_FAILURE(launch(WIZARD_CHILD_PROGRAM, {mode, QString::fromStdString(package())},
+                                       variables, hangUpIgnored));
         ASSERT_TRUE(childSays("ready")) << output;
     }
     // What the child wrote since the last look; its standard error is shown here too.
@@ -147,7 +154,34 @@ protected:
         return records;
     }
 
+    // This process's wizard with the package, on its serial page with COM1
+    // chosen, where `own` answers; logging in as admin.
+    void toOwnCom1(PrinterSim::Printer& own) {
+        ASSERT_TRUE(own.openSerial(QString::fromStdString(ownPorts / "COM1")))
+            << own.errorString().toStdString();
+        ownPortsSeam.emplace(
+            Platform::Seams::TestOverride::Values{{"KESTRUP_COM_DIR", ownPorts.path().string()}});
+        robot.onForm = [](QDialog& form) {
+            form.findChild<QLineEdit*>("txtUserName")->setText("admin");
+            form.findChild<QLineEdit*>("txtPassword")->setText("admin");
+            UiRobot::click(form, "cmdOK");
+        };
+        start(package());
+        click(NavNext);
+        find<QRadioButton>("optAgree")->click();
+        click(NavNext);
+        click(NavNext);
+        find<ctlConnectionType>("ctlConnectionType1")->setConnectionType(1);
+        click(NavNext);
+        auto& list = *find<Platform::Ui::ListView>("lstSerialPorts");
+        ASSERT_NE(list.Item("com1:"), nullptr);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.Item("com1:")).center());
+    }
+
     TempFolder childPorts;
+    TempFolder ownPorts;
+    std::optional<Platform::Seams::TestOverride> ownPortsSeam;
     std::unique_ptr<PrinterSim::Printer> printer;
     std::unique_ptr<QProcess> child;
     std::string output;
@@ -233,7 +267,7 @@ TEST_F(OtherProcessTest, ASignalOutsideARunClosesTheProgram) {
 TEST_F(OtherProcessTest, ARunStartedWithHangUpIgnoredGoesOnAfterIt) {
     ASSERT_NO_FATAL_FAILURE(addBigFile(1 << 20));
     ASSERT_NO_FATAL_FAILURE(openPrinter());
-    ASSERT_NO_FATAL_FAILURE(startChild("run", true));
+    ASSERT_NO_FATAL_FAILURE(startChild("run", {}, true));
     ASSERT_TRUE(Platform::WaitUntil([this] { return received("BIG.BIN"); }, kLimitMs)) << output;
     ASSERT_NO_FATAL_FAILURE(signalChild(SIGHUP));
     EXPECT_EQ(childEnds(), 0) << output;
@@ -273,32 +307,15 @@ TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) 
     ASSERT_NE(childLog.find("************"), std::string::npos) << childLog;
 
     // This copy, with a printer of its own.
-    TempFolder ownPorts;
     PrinterSim::Printer own;
-    ASSERT_TRUE(own.openSerial(QString::fromStdString(ownPorts / "COM1"))) << own.errorString().toStdString();
-    Platform::Seams::TestOverride ports{{{"KESTRUP_COM_DIR", ownPorts.path().string()}}};
-    robot.onForm = [](QDialog& form) {
-        form.findChild<QLineEdit*>("txtUserName")->setText("admin");
-        form.findChild<QLineEdit*>("txtPassword")->setText("admin");
-        UiRobot::click(form, "cmdOK");
-    };
-    start(package());
-    click(NavNext);
-    find<QRadioButton>("optAgree")->click();
-    click(NavNext);
-    click(NavNext);
-    find<ctlConnectionType>("ctlConnectionType1")->setConnectionType(1);
-    click(NavNext);
-    auto& list = *find<Platform::Ui::ListView>("lstSerialPorts");
-    ASSERT_NE(list.Item("com1:"), nullptr);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.Item("com1:")).center());
+    ASSERT_NO_FATAL_FAILURE(toOwnCom1(own));
     click(NavNext);
     ASSERT_EQ(robot.boxes.size(), 1u);
     EXPECT_EQ(robot.boxes[0].text, "Another copy of Kestrup (process " + std::to_string(child->processId()) +
                                        ") is installing and writes the log file \"" +
                                        WizardSettings::LogFilePath() +
                                        "\". Nothing was installed. Click Install again when that copy has "
-                                       "been closed.");
+                                       "finished installing.");
     EXPECT_EQ(wizard->CurrentStep(), StepSerialPort);
     EXPECT_EQ(caption(), "Select serial port - Kestrup");
     EXPECT_TRUE(own.receivedLines().isEmpty());
@@ -319,4 +336,62 @@ TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) 
     EXPECT_EQ(wizard->CurrentStep(), StepFinished);
     EXPECT_FALSE(own.storedKernels().isEmpty());
     EXPECT_EQ(log().find("Kestrup was ended by"), std::string::npos) << log();
+}
+
+// A copy on the page its run ended on installs nothing: a second copy
+// installs at once, beside it.
+TEST_F(OtherProcessTest, ACopyWhoseRunHasEndedLetsASecondCopyInstall) {
+    ASSERT_NO_FATAL_FAILURE(openPrinter());
+    ASSERT_NO_FATAL_FAILURE(startChild("end"));
+    ASSERT_TRUE(childSays("ended " + std::to_string(StepFinished))) << output;
+
+    PrinterSim::Printer own;
+    ASSERT_NO_FATAL_FAILURE(toOwnCom1(own));
+    click(NavNext);
+    EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
+    EXPECT_EQ(wizard->CurrentStep(), StepFinished);
+    EXPECT_FALSE(own.storedKernels().isEmpty());
+    EXPECT_EQ(child->state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
+    EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
+}
+
+// The window opens whole on the screen's free area, frame and all, and never
+// below its minimum size: 1280x1024 at scale 2 leaves it 640x512, a screen
+// smaller than the minimum gets the minimum, a large one the window's own size.
+TEST_F(OtherProcessTest, TheWindowOpensWholeOnASmallScreenAndNeverBelowItsMinimum) {
+    enum Fit { TakesTheRoom, AtItsMinimum, AtItsOwnSize };
+    struct Screen {
+        int width, height;
+        const char* scale;
+        Fit fit;
+    };
+    for (const Screen& screen : {Screen{1280, 1024, "2", TakesTheRoom}, Screen{400, 300, "1", AtItsMinimum},
+                                 Screen{1920, 1080, "1", AtItsOwnSize}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "@" + screen.scale);
+        const std::string config = folder_ / "screen.json";
+        std::ofstream(config) << "{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": "
+                              << screen.width << ", \"height\": " << screen.height << "}]}";
+        ASSERT_NO_FATAL_FAILURE(
+            startChild("size", {{"QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + config)},
+                                {"QT_SCALE_FACTOR", screen.scale}}));
+        ASSERT_EQ(childEnds(), 0) << output;
+        const auto opened = WindowOpened::Read(output);
+        ASSERT_TRUE(opened) << output;
+        const auto& [window, available, size, minimum] = *opened;
+        const int scale = std::stoi(screen.scale);
+        ASSERT_EQ(available, QRect(0, 0, screen.width / scale, screen.height / scale)) << output;
+        EXPECT_EQ(size, size.expandedTo(minimum)) << output;
+        if (screen.fit == AtItsMinimum) {
+            EXPECT_EQ(size, minimum) << output;
+            continue;
+        }
+        EXPECT_TRUE(available.contains(window)) << output;
+        if (screen.fit == AtItsOwnSize) {
+            EXPECT_EQ(size, QSize(720, 520)) << output;
+        } else {
+            EXPECT_GT(size.width(), available.width() * 9 / 10) << output;
+            EXPECT_GT(size.height(), available.height() * 8 / 10) << output;
+        }
+    }
 }

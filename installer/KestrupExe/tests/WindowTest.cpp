@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -20,10 +21,8 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <set>
-#include <unistd.h>
 
 #include "HubletSimProcess.h"
 #include "KestrupExe/WizardSettings.h"
@@ -33,7 +32,9 @@
 #include "Renova/EngineSettings.h"
 #include "Renova/Enums.h"
 #include "SerialMachine.h"
+#include "SerialPageLines.h"
 #include "TempFolder.h"
+#include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
 #include "seams/Seams.h"
@@ -201,17 +202,6 @@ protected:
     std::optional<Platform::Seams::TestOverride> comSeam_;
 
     void toComOne(PrinterSim::Printer& printer, TempFolder& comDir);
-    // The serial page's rows ("COMn:|device"), then the text under its list when it shows.
-    std::vector<std::string> serialPage() const {
-        auto& ports = *find<Platform::Ui::ListView>("lstSerialPorts");
-        std::vector<std::string> lines;
-        for (QTreeWidgetItem* row : ports.Items())
-            lines.push_back(ports.Text(row) + "|" + ports.Text(row, 2));
-        auto* notice = find<QLabel>("lblAccess");
-        if (notice->isVisible())
-            lines.push_back(notice->text().toStdString());
-        return lines;
-    }
     // From the connection page: "Network", and both printers the scan finds.
     void toBothPrinters() {
         // The arrow moves to "Network" and chooses it.
@@ -514,7 +504,7 @@ TEST_F(WindowTest, TheSerialPageShowsAnAdapterBesideABuiltInPortAndToAnOrdinaryU
     ASSERT_EQ(caption(), "Select serial port - Kestrup");
     const std::vector<std::string> ports{"COM1:|" + machine.tree.device("ttyS0"),
                                          "COM3:|" + machine.tree.device("ttyUSB0") + " (FT232R USB UART)"};
-    EXPECT_EQ(serialPage(), ports);
+    EXPECT_EQ(SerialPageLines(*wizard), ports);
     shoot(*wizard, "page5-serial-port-adapter");
     wizard.reset();
 
@@ -529,8 +519,16 @@ TEST_F(WindowTest, TheSerialPageShowsAnAdapterBesideABuiltInPortAndToAnOrdinaryU
         environment.insert("XAUTHORITY", QString::fromStdString(cookie.string()));
     }
     const auto childShots = childTemporary.path() / "shots";
+    std::filesystem::create_directories(childShots);
+    std::filesystem::permissions(childShots, std::filesystem::perms::all);
     environment.insert("KESTRUP_SCREENSHOTS", QString::fromStdString(childShots.string()));
-    const std::string output = machine.runAsNobody("WindowTestAsUser.*", environment, childTemporary.path());
+    const auto childHome = childTemporary.path() / "home";
+    std::filesystem::create_directories(childHome);
+    DemoFiles::WriteDemoFiles(childHome.string());
+    environment.insert("KESTRUP_HOME", QString::fromStdString(childHome.string()));
+    const std::string output = machine.runAsNobody(
+        WIZARD_CHILD_PROGRAM, {"serial", QString::fromStdString(childHome / DemoFiles::FirmwareImage)},
+        environment, childTemporary.path());
     std::string expected = "<<<\n";
     for (const std::string& line : ports)
         expected += line + "\n";
@@ -541,22 +539,6 @@ TEST_F(WindowTest, TheSerialPageShowsAnAdapterBesideABuiltInPortAndToAnOrdinaryU
         std::filesystem::copy_file(childShots / shot, shotFolder() + "/" + shot,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-}
-
-// The other side of the test above, run by it as the user nobody.
-class WindowTestAsUser : public WindowTest {};
-TEST_F(WindowTestAsUser, TheSerialPage) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "run as an ordinary user by the serial page's window test";
-    ASSERT_NO_FATAL_FAILURE(startWindow());
-    ASSERT_NO_FATAL_FAILURE(choose(true));
-    press(Qt::Key_Return);
-    ASSERT_EQ(caption(), "Select serial port - Kestrup");
-    std::cout << "<<<\n";
-    for (const std::string& line : serialPage())
-        std::cout << line << "\n";
-    std::cout << ">>>" << std::endl;
-    shoot(*wizard, "page5-serial-port-not-allowed");
 }
 
 TEST_F(WindowTest, TheFailurePage) {
@@ -752,4 +734,28 @@ TEST_F(WindowTest, SpaceChecksTheFirstPrinterAndReturnInTheCommunityFieldSendsNo
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(first.connections() + second.connections(), 0);
     EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
+}
+
+// On a small screen at twice the size, 1280x1024 at scale 2 (640x512 for
+// the window), the wizard opens whole, its buttons on the screen. In an X
+// server of its own, with that screen.
+TEST_F(WindowTest, OnASmallScreenAtScaleTwoTheWindowOpensWhole) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("KESTRUP_SCREENSHOTS", QString::fromStdString(shotFolder()));
+    environment.insert("KESTRUP_HOME", QString::fromStdString(home()));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(XVFB_RUN,
+                {"-a", "-s", "-screen 0 1280x1024x24", WIZARD_CHILD_PROGRAM, "size", package().c_str()});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    const auto opened = WindowOpened::Read(output);
+    ASSERT_TRUE(opened) << output;
+    EXPECT_EQ(opened->available, QRect(0, 0, 640, 512)) << output;
+    EXPECT_TRUE(opened->available.contains(opened->window)) << output;
+    EXPECT_EQ(opened->size, opened->size.expandedTo(opened->minimum)) << output;
+    EXPECT_TRUE(std::filesystem::exists(shotFolder() + "/window-opened.png"));
 }

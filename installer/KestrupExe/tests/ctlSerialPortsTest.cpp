@@ -3,17 +3,16 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <unistd.h>
 
 #include <QHeaderView>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "DeviceTree.h"
 #include "PtyPeer.h"
 #include "SerialMachine.h"
+#include "SerialPageLines.h"
 #include "TempFolder.h"
 #include "ui/ListView.h"
 
@@ -111,18 +110,11 @@ TEST_F(ctlSerialPortsTest, TheColumnsFitTheirHeadersAndTheirCells) {
 
 namespace {
 
-// "COMn:|device" of each row, then the text under the list when it shows.
+// The page's lines once it has listed the ports.
 std::vector<std::string> shown(ctlSerialPorts& page) {
     page.show();
     page.Load();
-    auto* list = page.findChild<Platform::Ui::ListView*>("lstSerialPorts");
-    std::vector<std::string> lines;
-    for (QTreeWidgetItem* row : list->Items())
-        lines.push_back(list->Text(row) + "|" + list->Text(row, 2));
-    auto* notice = page.findChild<QLabel*>("lblAccess");
-    if (notice->isVisibleTo(&page))
-        lines.push_back(notice->text().toStdString());
-    return lines;
+    return SerialPageLines(page);
 }
 
 } // namespace
@@ -172,22 +164,11 @@ TEST(ctlSerialPortsDevices, AnOrdinaryUserIsToldWhichDeviceHeMayNotOpenAndWhatTo
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     const std::string output =
-        machine.runAsNobody("ctlSerialPortsAsUser.*", environment, childTemporary.path());
+        machine.runAsNobody(SERIAL_PAGE_CHILD_PROGRAM, {}, environment, childTemporary.path());
     const std::string expected = "COM1:|" + machine.tree.device("ttyS0") + "\n" + "COM3:|" +
                                  machine.tree.device("ttyUSB0") + " (FT232R USB UART)\n" +
                                  machine.deniedText() + "\nYou may not open " + uucpDevice +
                                  ": add your user to the group uucp (sudo usermod -aG uucp nobody), then log "
                                  "in again.\n";
-    EXPECT_NE(output.find("<<<\n" + expected + ">>>"), std::string::npos) << output;
-}
-
-// The other side of the test above: the page as an ordinary user sees it.
-TEST(ctlSerialPortsAsUser, ShowsThePage) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "run by ctlSerialPortsDevices as an ordinary user";
-    ctlSerialPorts page;
-    std::cout << "<<<\n";
-    for (const std::string& line : shown(page))
-        std::cout << line << "\n";
-    std::cout << ">>>" << std::endl;
+    EXPECT_EQ(output, "<<<\n" + expected + ">>>\n");
 }

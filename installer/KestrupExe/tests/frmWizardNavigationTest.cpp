@@ -146,7 +146,7 @@ TEST_F(WizardNavigationTest, APackageFromTheCommandLineStaysChosenInItsFolder) {
 
 TEST_F(WizardNavigationTest, ACommandLineFileThatCannotBeInstalledIsNamedAndTheWizardGoesOn) {
     const std::string choose = " Choose the file to install on the page \"Select installation package\".";
-    // A file that is no package document, a ".bin" of random bytes, and one that is not there.
+    // A file that is no package document, a ".bin" of random bytes, one that is not there, and a folder.
     const std::string readme = home() + "/" + DemoFiles::ReadmeFile;
     const std::string junk = home() + "/junk.bin";
     {
@@ -164,6 +164,7 @@ TEST_F(WizardNavigationTest, ACommandLineFileThatCannotBeInstalledIsNamedAndTheW
         {junk, "Kestrup|\"" + junk +
                    "\" cannot be installed: it is not a firmware image for these printers." + choose},
         {gone, "Kestrup|The file \"" + gone + "\" named on the command line was not found." + choose},
+        {home(), "Kestrup|The command line names the folder \"" + home() + "\", not a file." + choose},
     };
     for (const auto& [file, box] : files) {
         robot.boxes.clear();
