@@ -47,9 +47,10 @@ TEST_F(HttpPostTest, ASilentServerCostsTheTimeOutAndNoServerNothing) {
     int64_t start = MillisecondClock();
     EXPECT_EQ(HttpPost("127.0.0.23", "/rb/running", "BRK=x", 300), 0);
     int64_t took = MillisecondClock() - start;
-    // Qt's transfer timer is coarse: it may end up to 5 % early.
+    // Qt's transfer timer is coarse: it may end up to 5 % early. It ends
+    // nearer the time-out given than the default one.
     EXPECT_GE(took, 250);
-    EXPECT_LT(took, 300 + 1000);
+    EXPECT_LT(took, (300 + HttpPostTimeoutMs) / 2);
     EXPECT_EQ(silent.connections(), 1);
 
     // Nobody listens on the port on this address.
@@ -63,7 +64,8 @@ TEST_F(HttpPostTest, TheLoopbackGuardStopsADestinationOutsideBeforeAnythingIsSen
     int64_t start = MillisecondClock();
     EXPECT_EQ(HttpPost("192.0.2.1", "/rb/running", "BRK=x"), 0);
     EXPECT_EQ(HttpPost("", "/rb/running", "BRK=x"), 0);
-    EXPECT_LT(MillisecondClock() - start, 1000);
+    // Neither waited for an answer.
+    EXPECT_LT(MillisecondClock() - start, HttpPostTimeoutMs);
 }
 
 } // namespace
