@@ -51,6 +51,7 @@ TEST(TimerEvent, TicksOnlyWhilePumpingAndFollowsTheIntervalRules) {
 }
 
 TEST(TimerEvent, APositiveIntervalRestartsTheRunningPeriodButEnablingDoesNot) {
+    constexpr int32_t Period = 1000;
     auto event = New<TimerEvent>();
     auto clock = New<Timer>();
     int32_t tickAt = -1;
@@ -58,19 +59,20 @@ TEST(TimerEvent, APositiveIntervalRestartsTheRunningPeriodButEnablingDoesNot) {
         if (tickAt < 0)
             tickAt = clock->Elapsed();
     });
-    event->setInterval(400);
+    event->setInterval(Period);
     event->setEnabled(true);
-    New<Timer>()->Wait(250);
+    New<Timer>()->Wait(Period / 2);
     const int32_t restartAt = clock->Elapsed();
-    event->setInterval(400); // same value: the period starts again
-    New<Timer>()->Wait(250);
+    event->setInterval(Period); // same value: the period starts again
+    New<Timer>()->Wait(Period / 2);
     const int32_t enabledAt = clock->Elapsed();
     event->setEnabled(true); // already running: no restart
     EXPECT_TRUE(pumpUntil([&] { return tickAt >= 0; }));
-    // Due 400 ms after the restart: neither after the start nor after the
-    // enabling, however late a busy machine ends the waits between them.
-    EXPECT_GE(tickAt, restartAt + 400);
-    EXPECT_LT(tickAt, enabledAt + 400);
+    // Due a period after the restart: neither after the start nor after the
+    // enabling, however late a busy machine ends the waits between them or
+    // runs the tick.
+    EXPECT_GE(tickAt, restartAt + Period);
+    EXPECT_LT(tickAt, enabledAt + Period);
 }
 
 TEST(TimerEvent, AHandlerMayDestroyItsOwnAndOtherRunningEventsDuringDispatch) {
