@@ -221,17 +221,18 @@ TEST(Install, APackageWhoseFirmwareIsNotNewerSkipsTheFlashUnlessItAlwaysUpdates)
 
 TEST(Install, AFirmwareJobOverTcpChecksTheImageAndFlashesIt) {
     InstallBench bench(PrinterSim::Profile::forVersion("8.10"), {}, "127.0.0.58");
-    const std::string image = FlashTesting::kernelImage("Rubric 8.20", 20000);
+    // The kernel's identifier is printer text, Windows-1252; the log is UTF-8.
+    const std::string image = FlashTesting::kernelImage("Rubric 8.20 (r\xE9vision)", 20000);
     bench.bag->setInstallationType(Renova::IT_Firmware);
     bench.bag->setSourcePath(bench.folder.write("kernel.bin", image));
     auto error = bench.run();
     ASSERT_EQ(error.Number(), 0) << error.Source() << " " << error.Description();
     EXPECT_EQ(bench.callback->announced, (std::vector<int32_t>{12, 3, 4, 6, 10, 11, 99}));
     EXPECT_EQ(bench.callback->actions(), (std::vector<int32_t>{12, 3, 4, 6, 10, 11, 99}));
-    EXPECT_TRUE(
-        inOrder(bench.logLines(), {"Create action list", "Check Firmware file", "Run Network AutoConnect",
-                                   "Firmware version check succeeded", "Start firmware update to Rubric 8.20",
-                                   "Firmware update finished", "Finalizing update"}));
+    EXPECT_TRUE(inOrder(bench.logLines(), {"Create action list", "Check Firmware file",
+                                           "Run Network AutoConnect", "Firmware version check succeeded",
+                                           "Start firmware update to Rubric 8.20 (révision)",
+                                           "Firmware update finished", "Finalizing update"}));
     // The printer's own user may upgrade: nobody is asked to log in, and no change is logged.
     EXPECT_EQ(bench.request->loginQuestions, 0);
     for (const auto& line : bench.logLines())

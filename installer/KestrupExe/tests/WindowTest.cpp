@@ -130,13 +130,16 @@ protected:
         EXPECT_FALSE(form.isVisible()) << "Return did not close " << form.windowTitle().toStdString();
         if (login && doubleReturn_) {
             // A quick user's second Return, and a Space, reach the wizard
-            // once the login has gone (activated as a window manager would).
-            wizard->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
-            QWidget* focus = QApplication::focusWidget();
-            focusAfterLogin_ = focus ? focus->objectName().toStdString() : std::string();
-            press(Qt::Key_Return);
-            press(Qt::Key_Space);
+            // once the login has gone (activated as a window manager would),
+            // as the next events after the one that closed it.
+            QTimer::singleShot(0, wizard.get(), [this] {
+                wizard->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+                QWidget* focus = QApplication::focusWidget();
+                focusAfterLogin_ = focus ? focus->objectName().toStdString() : std::string();
+                press(Qt::Key_Return);
+                press(Qt::Key_Space);
+            });
         }
     }
 
@@ -686,10 +689,26 @@ TEST_F(WindowTest, ADoubleReturnAfterTheLoginInstallsToTheEnd) {
     PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"));
     ASSERT_NO_FATAL_FAILURE(toComOne(printer, comDir));
     doubleReturn_ = true;
+    // While the printer is being reached the user Tabs onto Abort: the
+    // keys that follow the login must still not reach it.
+    auto* abort = find<QPushButton>("cmdAbort");
+    bool onAbortBeforeTheLogin = false;
+    QTimer tabber;
+    tabber.setInterval(5);
+    QObject::connect(&tabber, &QTimer::timeout, [&] {
+        if (!abort->isVisible() || !wizard->isActiveWindow() || QApplication::activeModalWidget())
+            return;
+        tabber.stop();
+        tabTo(abort);
+        onAbortBeforeTheLogin = dialogs.empty() && QApplication::focusWidget() == abort;
+    });
+    tabber.start();
     // Install by Return from the port list, as a user of the keyboard does.
     wizard->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
     press(Qt::Key_Return);
+    tabber.stop();
+    EXPECT_TRUE(onAbortBeforeTheLogin);
     EXPECT_EQ(dialogs, std::vector<std::string>{"Login"});
     EXPECT_EQ(focusAfterLogin_, "lvwActions");
     EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();

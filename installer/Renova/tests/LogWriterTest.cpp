@@ -1,6 +1,7 @@
 // The installation log's records and the error carrier of the engine's handlers.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <filesystem>
@@ -74,18 +75,28 @@ TEST(LogWriter, DateTimeAndTextAreUtf8InAnyLocale) {
     log->setLogFilePath(path);
     log->setAutoDate(true);
     log->setAutoTime(true);
-    // A locale whose date and time hold more than Windows-1252 can.
-    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // A locale whose date and time both hold letters that Windows-1252 has
+    // not: "7.03.25 г." and "14:05:09 ч.". Qt carries the locale's data, so
+    // no locale need be installed on the machine.
+    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
+    QLocale::setDefault(bulgarian);
+    const QDate day = QDate::currentDate();
     log->WriteLine("Pakete ärger Документы");
+    const QDate after = QDate::currentDate();
     QLocale::setDefault(QLocale::system());
 
     const auto fields = split(TempFolder::read(path));
     ASSERT_EQ(fields.size(), 1u);
     ASSERT_EQ(fields[0].size(), 3u);
-    EXPECT_TRUE(hasDigit(fields[0][0]));
-    // "오전" or "오후" before the time.
+    // The locale's short date, of the day before or after midnight.
+    const QString date = QString::fromStdString(fields[0][0]);
+    EXPECT_TRUE(date.endsWith(QString::fromUtf8(" г."))) << fields[0][0];
+    EXPECT_TRUE(date == bulgarian.toString(day, QLocale::ShortFormat) ||
+                date == bulgarian.toString(after, QLocale::ShortFormat))
+        << fields[0][0];
     const QString time = QString::fromStdString(fields[0][1]);
-    EXPECT_TRUE(time.contains(QString::fromUtf8("오"))) << fields[0][1];
+    EXPECT_TRUE(hasDigit(fields[0][1]));
+    EXPECT_TRUE(time.endsWith(QString::fromUtf8(" ч."))) << fields[0][1];
     EXPECT_EQ(fields[0][2], "Pakete ärger Документы");
 }
 

@@ -10,6 +10,7 @@
 #include "ControlHarness.h"
 #include "ErrorNumber.h"
 #include "ScriptedPrinter.h"
+#include "TempFolder.h"
 #include "Tethra/Enums.h"
 #include "Tethra/Global.h"
 #include "Tickard/Timer.h"
@@ -55,20 +56,29 @@ TEST_F(PrinterTest, RepliesFillThePrinterStateStartingWithTheHello) {
 }
 
 TEST_F(PrinterTest, PrinterErrorsAreRaisedWithTheirNumberAndText) {
+    // The printer's texts are Windows-1252, the messages the user reads UTF-8.
     sim.answer = [](const std::string& command) {
         if (command.find("BAD") != std::string::npos)
-            return Answer{"Error 1022 in line 20: Invalid font\r\nno error here\r\nError 5: second\r\n", 2};
+            return Answer{
+                "Error 1022 in line 20: Invalid font caf\xE9\r\nno error here\r\nError 5: second\r\n", 2};
         return Answer{"no error line\r\n", 1};
     };
     EXPECT_TRUE(isError(raisedError([&] { printer->Command("BAD"); }), 51022,
-                        "ProtocolHandler:Command Method", "RB Error:Invalid font"));
+                        "ProtocolHandler:Command Method", "RB Error:Invalid font café"));
     ASSERT_EQ(printer->Errors()->Count(), 2);
     EXPECT_EQ(printer->Errors()->Item(2)->Number(), 5);
     EXPECT_EQ(printer->Command("BAD", nullptr, 0, true, false),
-              "Error 1022 in line 20: Invalid font\r\nno error here\r\nError 5: second\r\n");
+              "Error 1022 in line 20: Invalid font caf\xE9\r\nno error here\r\nError 5: second\r\n");
     EXPECT_EQ(printer->Command("GOOD"), "no error line\r\n")
         << "a count without an error line raises nothing";
     EXPECT_EQ(printer->Errors()->Count(), 0);
+
+    // A transfer that the printer refuses raises the printer's own number and text.
+    TempFolder pc;
+    sim.answer = [](const std::string&) { return Answer{"Error 1021: Fichier non trouv\xE9\r\n", 1}; };
+    EXPECT_TRUE(isError(raisedError([&] { printer->FileDownload("c:gone.bin", pc / "gone.bin"); }), 1021,
+                        "FileTransfer:Download Method>Printer:FileDownload Method",
+                        "Rubric:Fichier non trouvé"));
 }
 
 TEST_F(PrinterTest, ASilentPrinterTimesOut) {

@@ -1,5 +1,4 @@
 #include <QTimer>
-#include <ctime>
 #include <gtest/gtest.h>
 
 #include "Tethra/Connection.h"
@@ -14,6 +13,7 @@ using Automation::Ref;
 using Tethra::Connection;
 using Tethra::NetPort;
 using Tethra::SerPort;
+using TethraTest::blocksWithoutSpinning;
 using TethraTest::EventLog;
 using TethraTest::isLibraryError;
 
@@ -244,11 +244,9 @@ TEST(Connection, WaitLastsAtLeastItsTimeAndIsBusyOnlyWhilePumping) {
     EXPECT_FALSE(connection->Busy());
     connection->Wait(-1, true);
 
-    // The pumps block in the event loop: a wait costs next to no processor time.
-    std::clock_t before = std::clock();
-    connection->Wait(300, true);
-    connection->Wait(100, false);
-    EXPECT_LT(std::clock() - before, CLOCKS_PER_SEC / 10);
+    // Both kinds of wait block instead of spinning.
+    EXPECT_TRUE(blocksWithoutSpinning([&] { connection->Wait(300, true); }, 300));
+    EXPECT_TRUE(blocksWithoutSpinning([&] { connection->Wait(100, false); }, 100));
 }
 
 TEST(Connection, TagKeepsValuesAndObjects) {

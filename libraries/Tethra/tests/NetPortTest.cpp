@@ -156,6 +156,9 @@ TEST(NetPort, APeerThatClosesTakesTheLinkDownAndANewOpenStartsAgain) {
     LoopbackPeer peer;
     auto connection = connectionTo(peer.port());
     connection->setPortOpen(true);
+    // The open ends with the kernel's handshake: the peer closes the link
+    // once it has taken it, or the close would be lost.
+    ASSERT_TRUE(WaitUntil([&] { return peer.accepted() == 1; }, 3000));
     peer.closeConnection();
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -174,6 +177,7 @@ TEST(NetPort, ASendOnALinkThatDropsEndsWithAnError) {
     LoopbackPeer peer(4096);
     auto connection = connectionTo(peer.port());
     connection->setPortOpen(true);
+    ASSERT_TRUE(WaitUntil([&] { return peer.accepted() == 1; }, 3000));
     peer.setReading(false);
     QTimer::singleShot(200, [&] { peer.closeConnection(); });
     // A send that went on trying after the drop (the window's wait, or the

@@ -1,7 +1,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -104,10 +103,6 @@ public:
     Ref<SerCommWrapper> wrapper;
     int receives = 0;
 };
-
-double cpuMs() {
-    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 } // namespace
 
@@ -291,9 +286,7 @@ TEST(SerPort, APushedClientAloneHearsTheLineAndThePopGivesTheWrapperBack) {
 TEST(SerPort, WaitingPumpsWithoutSpinning) {
     SerialLine line;
     line.connection->setPortOpen(true);
-    double before = cpuMs();
-    line.connection->Wait(300, true);
-    EXPECT_LT(cpuMs() - before, 100.0);
+    EXPECT_TRUE(TethraTest::blocksWithoutSpinning([&] { line.connection->Wait(300, true); }, 300));
 }
 
 TEST(SerPort, ASendHeldByTheLineEndsWith120) {

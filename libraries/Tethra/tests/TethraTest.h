@@ -1,5 +1,8 @@
 #pragma once
-// Shared checks of the connection tests: library errors and event records.
+// Shared checks of the connection tests: library errors, event records and
+// waits that block.
+#include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,25 @@ namespace TethraTest {
 inline testing::AssertionResult isLibraryError(const Automation::Error& error, int32_t number,
                                                std::string_view source) {
     return isError(error, number, source, Platform::ErrorTextProvider::GetErrorText(number));
+}
+
+// `wait`, which lasts waitMs, blocked in the event loop: it took less than a
+// tenth of that in processor time of this thread, where a spinning wait takes
+// about all of it, also beside busy processes. The thread's own clock leaves
+// out what other threads (a peer, the sanitizer's) use meanwhile.
+inline testing::AssertionResult blocksWithoutSpinning(const std::function<void()>& wait, int32_t waitMs) {
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+    };
+    const double before = threadMs();
+    wait();
+    const double used = threadMs() - before;
+    if (used < waitMs / 10.0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "a wait of " << waitMs << " ms used " << used << " ms of processor time";
 }
 
 // The connection's events in the order they came, one word each.

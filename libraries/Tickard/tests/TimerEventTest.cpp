@@ -51,19 +51,28 @@ TEST(TimerEvent, TicksOnlyWhilePumpingAndFollowsTheIntervalRules) {
 }
 
 TEST(TimerEvent, APositiveIntervalRestartsTheRunningPeriodButEnablingDoesNot) {
+    constexpr int32_t Period = 1000;
     auto event = New<TimerEvent>();
-    int ticks = 0;
-    auto c = event->Timer.connect([&] { ++ticks; });
-    event->setInterval(400);
+    auto clock = New<Timer>();
+    int32_t tickAt = -1;
+    auto c = event->Timer.connect([&] {
+        if (tickAt < 0)
+            tickAt = clock->Elapsed();
+    });
+    event->setInterval(Period);
     event->setEnabled(true);
-    auto timer = New<Timer>();
-    timer->Wait(250);
-    event->setInterval(400); // same value: the period starts again
-    timer->Wait(250);
-    EXPECT_EQ(ticks, 0);
+    New<Timer>()->Wait(Period / 2);
+    const int32_t restartAt = clock->Elapsed();
+    event->setInterval(Period); // same value: the period starts again
+    New<Timer>()->Wait(Period / 2);
+    const int32_t enabledAt = clock->Elapsed();
     event->setEnabled(true); // already running: no restart
-    EXPECT_TRUE(pumpUntil([&] { return ticks >= 1; }));
-    EXPECT_LT(timer->Elapsed(), 600); // due 400 ms after the restart, not after the enabling
+    EXPECT_TRUE(pumpUntil([&] { return tickAt >= 0; }));
+    // Due a period after the restart: neither after the start nor after the
+    // enabling, however late a busy machine ends the waits between them or
+    // runs the tick.
+    EXPECT_GE(tickAt, restartAt + Period);
+    EXPECT_LT(tickAt, enabledAt + Period);
 }
 
 TEST(TimerEvent, AHandlerMayDestroyItsOwnAndOtherRunningEventsDuringDispatch) {

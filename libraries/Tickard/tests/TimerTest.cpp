@@ -16,17 +16,23 @@ TEST(Timer, WaitRunsTheThreadsEventsOnlyWhenAskedAndReadsItsLimitAnew) {
     window.post(1025);
     timer->Wait(30, false);
     EXPECT_GE(timer->Elapsed(), 30);
-    timer->Wait(0); // zero or less returns at once, without pumping either
+    // Zero or less returns at once, without pumping either, and starts the
+    // measurement anew: it began after that of a stopwatch started before.
+    auto before = Automation::New<Timer>();
+    timer->Wait(0);
     timer->Wait(-5);
     EXPECT_EQ(seen, 0);
-    EXPECT_LT(timer->Elapsed(), 30);
+    const int32_t sinceWait = timer->Elapsed();
+    EXPECT_LE(sinceWait, before->Elapsed());
 
-    int32_t limit = 100000;
+    // The first limit, which the handler shortens, is never waited out.
+    const int32_t first = 10000;
+    int32_t limit = first;
     QTimer::singleShot(20, [&] { limit = 60; });
     timer->Wait(limit);
     EXPECT_EQ(seen, 1);
     EXPECT_GE(timer->Elapsed(), 60);
-    EXPECT_LT(timer->Elapsed(), 1000);
+    EXPECT_LT(timer->Elapsed(), first);
 }
 
 TEST(Timer, ElapsedDoesNotOverflowWhenTheUptimePassesTwoToThe31Ms) {

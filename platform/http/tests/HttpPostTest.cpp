@@ -2,13 +2,38 @@
 // answers oddly, stays silent or is not there.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <dlfcn.h>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 
 #include "HttpCapture.h"
 #include "http/HttpPost.h"
 #include "messages/Clock.h"
 #include "seams/Seams.h"
+
+// Every connection the program opens passes here, so that the guard's test
+// sees that nothing went out; where no network is, a request that did go
+// would fail as fast as one refused.
+namespace {
+std::atomic<int> connectsBeyondLoopback{0};
+}
+
+extern "C" int connect(int fd, const sockaddr* to, socklen_t length) {
+    using Real = int (*)(int, const sockaddr*, socklen_t);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "connect"));
+    const bool loopback =
+        to && ((to->sa_family == AF_INET &&
+                (ntohl(reinterpret_cast<const sockaddr_in*>(to)->sin_addr.s_addr) >> 24) == 127) ||
+               (to->sa_family == AF_INET6 &&
+                IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(to)->sin6_addr)));
+    if (to && (to->sa_family == AF_INET || to->sa_family == AF_INET6) && !loopback)
+        ++connectsBeyondLoopback;
+    return real(fd, to, length);
+}
 
 namespace Platform {
 namespace {
@@ -47,9 +72,10 @@ TEST_F(HttpPostTest, ASilentServerCostsTheTimeOutAndNoServerNothing) {
     int64_t start = MillisecondClock();
     EXPECT_EQ(HttpPost("127.0.0.23", "/rb/running", "BRK=x", 300), 0);
     int64_t took = MillisecondClock() - start;
-    // Qt's transfer timer is coarse: it may end up to 5 % early.
+    // Qt's transfer timer is coarse: it may end up to 5 % early. It ends
+    // nearer the time-out given than the default one.
     EXPECT_GE(took, 250);
-    EXPECT_LT(took, 300 + 1000);
+    EXPECT_LT(took, (300 + HttpPostTimeoutMs) / 2);
     EXPECT_EQ(silent.connections(), 1);
 
     // Nobody listens on the port on this address.
@@ -63,7 +89,9 @@ TEST_F(HttpPostTest, TheLoopbackGuardStopsADestinationOutsideBeforeAnythingIsSen
     int64_t start = MillisecondClock();
     EXPECT_EQ(HttpPost("192.0.2.1", "/rb/running", "BRK=x"), 0);
     EXPECT_EQ(HttpPost("", "/rb/running", "BRK=x"), 0);
-    EXPECT_LT(MillisecondClock() - start, 1000);
+    // Neither tried to connect, nor waited for an answer.
+    EXPECT_EQ(connectsBeyondLoopback, 0);
+    EXPECT_LT(MillisecondClock() - start, HttpPostTimeoutMs);
 }
 
 } // namespace

@@ -87,27 +87,32 @@ TEST(Faults, ReplyBytes) {
     }
 }
 
+// The simulator counts the delays of the faults in whole milliseconds of the
+// wall clock: one may end a moment before the client's count of it has
+// reached it. What comes at once has the whole delay as its margin.
 TEST(Faults, DelayedReplyOnceThenOnTime) {
+    constexpr int DelayMs = 700;
     Started s("delayed-reply@700:once");
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(s.client.command(1, Hello), cleanReply(1, true));
-    EXPECT_GE(timer.elapsed(), 650);
+    EXPECT_GE(timer.elapsed(), DelayMs - 2);
     timer.restart();
     EXPECT_EQ(s.client.command(2, Hello), cleanReply(2, false));
-    EXPECT_LT(timer.elapsed(), 700) << "not delayed again";
+    EXPECT_LT(timer.elapsed(), DelayMs) << "not delayed again";
 }
 
 TEST(Faults, SplitReplyComesInTwoPieces) {
+    constexpr int PauseMs = 300;
     Started s("split-reply@5");
     QElapsedTimer timer;
     timer.start();
     s.client.send(SimClient::frame(1, Hello));
     EXPECT_EQ(s.client.readBytes(5), cleanReply(1, true).left(5));
-    // The first piece comes before the pause between them (300 ms) has passed, the second after.
-    EXPECT_LT(timer.elapsed(), 300);
+    // The first piece comes before the pause between them has passed, the second after.
+    EXPECT_LT(timer.elapsed(), PauseMs);
     EXPECT_EQ(s.client.readUntil(Eot), cleanReply(1, true).mid(5));
-    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_GE(timer.elapsed(), PauseMs - 2);
 }
 
 TEST(Faults, RepliesThatNeverEnd) {

@@ -66,6 +66,7 @@ TEST(Flash, FlakefFailsWhenAskedThenRecovers) {
 }
 
 TEST(Flash, SlowFlakefShowsTheHeadOfItsReplyAtOnce) {
+    constexpr int FlashMs = 700;
     Started s(version("8.10"), {*Fault::parse(QStringLiteral("slow-flakef@700:once"))});
     ASSERT_TRUE(s.printer.putFile("tmp:KERNEL.BIN", "kernel"));
     QElapsedTimer timer;
@@ -73,13 +74,15 @@ TEST(Flash, SlowFlakefShowsTheHeadOfItsReplyAtOnce) {
     s.client.send(SimClient::frame(1, "RUN\"flakef tmp:KERNEL.BIN\r"));
     EXPECT_EQ(s.client.readUntil("\x02"), "\x01"
                                           "CMD01\x02");
-    EXPECT_LT(timer.elapsed(), 700) << "the head comes before the flash's 700 ms";
+    EXPECT_LT(timer.elapsed(), FlashMs) << "the head comes before the flash's time";
     EXPECT_TRUE(s.client.readUntil("\x04").startsWith("flakef: tmp:KERNEL.BIN stored\r\n\x03"));
-    EXPECT_GE(timer.elapsed(), 700);
+    // The simulator counts whole milliseconds of the wall clock: the rest
+    // may come a moment before the client's count has reached the flash's time.
+    EXPECT_GE(timer.elapsed(), FlashMs - 2);
     // Once: the next one answers without the flash's time.
     timer.restart();
     EXPECT_EQ(s.text("RUN\"flakef tmp:KERNEL.BIN\r"), "flakef: tmp:KERNEL.BIN stored\r\n");
-    EXPECT_LT(timer.elapsed(), 700);
+    EXPECT_LT(timer.elapsed(), FlashMs);
 }
 
 TEST(Flash, DisplayHistoryKeepsEveryTextInOrder) {

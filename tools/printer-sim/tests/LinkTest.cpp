@@ -63,7 +63,9 @@ TEST(Link, TheLogOfReceivedLinesKeepsTheLatest) {
     for (qsizetype i = 0; i < sent; ++i)
         client.send(longLine);
     client.send("PRINT \"long done\"\r");
-    EXPECT_EQ(client.readUntil("long done\r\n"), "long done\r\n");
+    // Megabytes to read first: the answer may take a loaded machine seconds.
+    constexpr int AnswerMs = 30000;
+    EXPECT_EQ(client.readUntil("long done\r\n", AnswerMs), "long done\r\n");
     QList<QByteArray> kept = printer.receivedLines();
     qsizetype keptBytes = 0;
     for (const QByteArray& line : kept)
@@ -74,7 +76,7 @@ TEST(Link, TheLogOfReceivedLinesKeepsTheLatest) {
 
     // By count: many short lines.
     client.send(QByteArray(Interpreter::KeptLines, '\r') + "PRINT \"short done\"\r");
-    EXPECT_EQ(client.readUntil("short done\r\n"), "short done\r\n");
+    EXPECT_EQ(client.readUntil("short done\r\n", AnswerMs), "short done\r\n");
     kept = printer.receivedLines();
     EXPECT_EQ(kept.size(), Interpreter::KeptLines);
     EXPECT_EQ(kept.value(0), "");
