@@ -676,7 +676,8 @@ private:
             if (ec == std::errc() && ptr != rest.data())
                 announced_ = size;
         }
-        const std::string path = host_.prepareFile(name, name, announced_);
+        // The sender's name is Windows-1252; on this computer names are UTF-8.
+        const std::string path = host_.prepareFile(name, Automation::cp1252ToUtf8(name), announced_);
         if (finished_)
             return; // aborted while the file was being prepared
         if (path.empty()) {

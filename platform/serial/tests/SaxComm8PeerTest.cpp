@@ -443,6 +443,45 @@ TEST_P(SentNames, GoInWindows1252) {
 INSTANTIATE_TEST_SUITE_P(Peers, SentNames, ::testing::Values(&lrzsz, &gkermit, &ckermit),
                          [](const auto& info) { return std::string(info.param->name); });
 
+// A name comes from the peer, which stands for a printer, in Windows-1252;
+// on our disk it is UTF-8, and only its last part counts, even where the
+// peer announces a folder with it. (G-Kermit cuts a name short at its first
+// character beyond ASCII.)
+class ReceivedNames : public PeerTransfer, public ::testing::WithParamInterface<const Peer*> {};
+
+TEST_P(ReceivedNames, ComeFromWindows1252) {
+    const Peer& peer = *GetParam();
+    const std::string data = randomBytes(300, 16);
+    writeFile(src("caf\xE9.bin"), data);
+    connect(peer);
+    const Names asFolderAndName =
+        peer.protocol == SerialFTProtocol_ZModem ? Names{"-f"} : Names{"-a", "../dst/caf\xE9.bin"};
+    for (const Names& extra : {Names{}, asFolderAndName}) {
+        SCOPED_TRACE(extra.empty() ? "the name alone" : "a folder with the name");
+        std::filesystem::remove(dst("café.bin"));
+        watch_ = std::make_unique<TransferWatch>(*control_);
+        control_->setDownload(work_.file("dst"));
+        Names argv = peer.send;
+        argv.insert(argv.begin() + 1, extra.begin(), extra.end());
+        argv.push_back(extra == Names{"-f"} ? src("caf\xE9.bin") : "caf\xE9.bin");
+        startPeer(argv, work_.file("src"));
+        ASSERT_TRUE(waitForEnd()) << peerLog();
+        EXPECT_EQ(watch_->statusAtEnd, SerialFTStatus_Success);
+        EXPECT_EQ(peer_->wait(10000), 0) << peerLog();
+        const std::string announced = control_->XferSourceFilename();
+        EXPECT_EQ(announced.substr(announced.find_last_of('/') + 1), "caf\xE9.bin") << "as the peer sent it";
+        EXPECT_EQ(control_->XferDestFilename(), dst("café.bin"));
+        EXPECT_TRUE(readFile(dst("café.bin")) == data);
+        Names stored;
+        for (const auto& entry : std::filesystem::directory_iterator(work_.file("dst")))
+            stored.push_back(entry.path().filename().string());
+        EXPECT_EQ(stored, Names{"café.bin"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ReceivedNames, ::testing::Values(&lrzsz, &ckermit),
+                         [](const auto& info) { return std::string(info.param->name); });
+
 // Kermit senders put names in upper case; a receiver here stores such a name
 // in lower case, unless the PrepareFile handler names the file itself.
 class KermitNames : public PeerTransfer, public ::testing::WithParamInterface<const Peer*> {};
