@@ -316,10 +316,31 @@ void SerPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
         }
         if (progress && progress->Cancel())
             abort_ = true;
-        if (abort_ || position >= total)
+        if (abort_)
             return;
+        if (position >= total)
+            return awaitSent(progress);
         pumpParent();
     }
+}
+
+// A line that goes down (an adapter pulled out) while the last block is on
+// its way drops it, and the output then reads empty as if it had left. So the
+// send waits for its bytes to leave, as long as a close waits for them (what
+// the line holds longer is left to drain, as a close leaves it), and then
+// asks the line: the caller hears the line's error, not a reply time-out.
+void SerPort::awaitSent(const Ref<Gaugely::Progress>& progress) {
+    auto timer = Automation::New<Tickard::Timer>();
+    timer->Reset();
+    while (wrapper()->OutBufferCount() != 0 && timer->Elapsed() <= DrainLimitMs) {
+        pumpParent();
+        if (progress && progress->Cancel())
+            abort_ = true;
+        if (abort_)
+            return;
+    }
+    // Output of nothing fails on a line that is down, with the line's error.
+    wrapper()->setOutput(Automation::Variant(std::string()));
 }
 
 } // namespace Tethra

@@ -1,7 +1,8 @@
 #pragma once
 // The port of port type 1: a COM port with its line settings, opened, closed
 // after the output has drained, and sent to in chunks that fit the output
-// buffer, with progress and cancel.
+// buffer, with progress and cancel; a send ends once its bytes have left
+// (or the line holds them).
 #include <cstdint>
 #include <string>
 
@@ -68,8 +69,8 @@ public:
     std::string SettingsText();
 
     // How long the output may stay too full to take a chunk (a line held by
-    // handshake) before the send ends with 120, and how long a close waits
-    // for the output to drain.
+    // handshake) before the send ends with 120, and how long a close, or the
+    // end of a send, waits for the output to drain.
     static constexpr int32_t StallLimitMs = 30000;
     static constexpr int32_t DrainLimitMs = 3000;
 
@@ -79,6 +80,8 @@ private:
     void setLineValue(int32_t& field, int32_t value, const char* source);
     void refuseWhileOpen(const char* source);
     void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress);
+    // Until the last block has left, or for DrainLimitMs.
+    void awaitSent(const Automation::Ref<Gaugely::Progress>& progress);
 
     Automation::Ref<SerCommWrapper> wrapper_;
     Automation::Ref<SerCommWrapper> own_;

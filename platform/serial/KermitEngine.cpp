@@ -555,12 +555,14 @@ void KermitEngine::acceptAttributes(const std::string& data) {
 }
 
 bool KermitEngine::openDestination() {
-    const std::string answer = host_.prepareFile(announcedName_, storedName(announcedName_), fileSize_);
+    // The sender's name is Windows-1252; on this computer names are UTF-8.
+    const std::string local = Automation::cp1252ToUtf8(storedName(announcedName_));
+    const std::string answer = host_.prepareFile(announcedName_, local, fileSize_);
     if (state_ == State::Done)
         return false;
     std::filesystem::path path;
     if (answer.empty()) {
-        const std::string name = plainName(storedName(announcedName_));
+        const std::string name = plainName(local);
         if (name.empty()) {
             giveUp(TransferEvent::AbortFileTransfer, SerialFTStatus_Failure, "Bad file name");
             return false;

@@ -83,7 +83,9 @@ public:
     // Receive is raised once this many bytes wait; 0 raises none.
     int32_t RThreshold() const { return rThreshold_; }
     void setRThreshold(int32_t value);
-    // Queues text or bytes for sending and returns at once.
+    // Queues text or bytes for sending and returns at once. On a line that
+    // went down it fails with the line's error, with nothing to send too: so
+    // a sender learns whether what it queued was dropped.
     void setOutput(const Automation::Variant& value);
     // 0 hands the input over as text, 1 as bytes.
     int32_t InputMode() const { return inputMode_; }

@@ -57,8 +57,9 @@ public:
     virtual std::size_t pendingOutput() const = 0;
     // Reports a step of the transfer with the status XferStatus reads from now on.
     virtual void transferEvent(TransferEvent event, enumSerialFTStatus status) = 0;
-    // Receive side: the sender announced a file, which is stored as
-    // localName unless the caller names another. The answer is the path to
+    // Receive side: the sender announced a file (announcedName as it came,
+    // in Windows-1252), which is stored as localName (UTF-8, as names on this
+    // computer are) unless the caller names another. The answer is the path to
     // write it to (the control raises PrepareFile while asking).
     virtual std::string prepareFile(const std::string& announcedName, const std::string& localName,
                                     int64_t announcedSize) = 0;

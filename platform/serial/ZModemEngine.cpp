@@ -32,8 +32,11 @@ using Kind = ZModemReader::Kind;
 
 constexpr int64_t FirstCallMs = 1000; // the peer usually speaks first; after this we do
 constexpr int64_t RetryMs = 2000;     // a frame of ours that got no answer goes again
-constexpr int64_t FinishWaitMs = 300; // for "OO", which some senders lose on their way out
+// After each answer to the sender's ZFIN: for "OO", which some senders lose
+// on their way out, or for the sender's ZFIN again.
+constexpr int64_t FinishWaitMs = 1000;
 constexpr int FinRetries = 3;
+constexpr int FinAnswers = 3; // to the sender's ZFIN, the first included
 constexpr std::size_t DefaultBlock = 1024;
 constexpr std::size_t DefaultWindow = 65536;
 // A ZCRCQ after so many bytes of a stream. Each costs the receiver a write and us
@@ -613,14 +616,12 @@ private:
                 sendInit(); // our ZRINIT after the file was lost
             break;
         case ZFIN:
-            sendHex(Header::withPosition(ZFIN, 0));
             if (state_ == State::WaitFin || state_ == State::WaitOO) {
+                answerFin();
                 if (!commitFile())
                     return;
-                state_ = State::WaitOO;
-                oCount_ = 0;
-                armRetry(FinishWaitMs);
             } else {
+                sendHex(Header::withPosition(ZFIN, 0));
                 failTransfer(SerialFTStatus_Failure, false);
             }
             break;
@@ -676,7 +677,8 @@ private:
             if (ec == std::errc() && ptr != rest.data())
                 announced_ = size;
         }
-        const std::string path = host_.prepareFile(name, name, announced_);
+        // The sender's name is Windows-1252; on this computer names are UTF-8.
+        const std::string path = host_.prepareFile(name, Automation::cp1252ToUtf8(name), announced_);
         if (finished_)
             return; // aborted while the file was being prepared
         if (path.empty()) {
@@ -760,6 +762,22 @@ private:
         return true;
     }
 
+    // When noise spoils our answer to the sender's ZFIN, or the answer comes
+    // late, the sender sends ZFIN again: it is answered again, up to
+    // FinAnswers answers, so that the sender ends cleanly. "OO", or silence
+    // after an answer, ends the transfer. (An answer on our own after a
+    // silence would find a sender that lost its "OO" gone, and meet
+    // whatever reads the line next.)
+    void answerFin() {
+        if (finAnswers_ == FinAnswers)
+            return; // the wait after the last answer ends the transfer
+        ++finAnswers_;
+        sendHex(Header::withPosition(ZFIN, 0));
+        state_ = State::WaitOO;
+        oCount_ = 0;
+        armRetry(FinishWaitMs);
+    }
+
     void sendInit() {
         if (++requests_ > MaxRepeats) {
             failTransfer(SerialFTStatus_Failure, true);
@@ -829,6 +847,7 @@ private:
     int64_t reported_ = 0;
     int64_t announced_ = -1;
     int oCount_ = 0;
+    int finAnswers_ = 0;
     int requests_ = 0; // requests sent since the transfer last moved on
     int64_t lastRequest_ = INT64_MIN / 2;
     bool skipped_ = false;

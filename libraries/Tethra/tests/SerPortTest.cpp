@@ -1,8 +1,11 @@
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
@@ -139,9 +142,10 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
         Platform::SleepWithoutEvents(20);
         return line.port->SerComm()->OutBufferCount() >= 8000;
     };
+    // Queued in the control itself: a send waits while its bytes do not leave.
     for (unsigned i = 0; !held(); ++i) {
         std::string piece = randomBytes(4000, 100 + i);
-        line.connection->Send(piece);
+        line.port->SerComm()->setOutput(Automation::Variant(piece));
         tail += piece;
     }
     QTimer::singleShot(300, [&] { reader.setReading(true); });
@@ -294,4 +298,55 @@ TEST(SerPort, ASendHeldByTheLineEndsWith120) {
     line.connection->setPortOpen(true);
     auto error = raisedError([&] { line.connection->Send(randomBytes(1 << 20, 3)); });
     EXPECT_TRUE(isLibraryError(error, 120, "Connection:Send Method"));
+}
+
+// A send ends once its last block has left, or after waiting for it as long
+// as a close would (the line holds it: it stays queued); a cancel or an abort
+// is heard meanwhile. The far end that goes away (an adapter pulled out)
+// while the last block is still on its way makes the send end with the
+// line's error, naming the port and the system's reason, instead of passing
+// for sent and leaving the caller to wait for a reply that cannot come.
+TEST(SerPort, ASendWhoseLastBlockTheLineDropsEndsWithTheLinesError) {
+    auto pty = std::make_unique<Pty>();
+    ComDir com(pty->slaveName());
+    auto connection = Tethra::Global::CreateSerialConnectionObj(1, 115200, Tethra::Parity_None, 8, 1,
+                                                                Tethra::HandShake_None);
+    auto port = connection->PortObject().as<SerPort>();
+    connection->setPortOpen(true);
+    using std::chrono::steady_clock;
+    const auto drainLimit = std::chrono::milliseconds(SerPort::DrainLimitMs);
+    // One block, more than the far end takes in while it does not read. (A
+    // send that would wait on meets a far end that has gone away.)
+    QTimer farEndGoes;
+    farEndGoes.setSingleShot(true);
+    QObject::connect(&farEndGoes, &QTimer::timeout, [&] { pty.reset(); });
+    farEndGoes.start(4 * SerPort::DrainLimitMs);
+    auto started = steady_clock::now();
+    EXPECT_EQ(errorNumberOf([&] { connection->Send(randomBytes(16000, 4)); }), 0);
+    EXPECT_GE(steady_clock::now() - started, drainLimit);
+    farEndGoes.stop();
+    ASSERT_GT(port->SerComm()->OutBufferCount(), 0) << "the far end took the whole block";
+
+    auto progress = Automation::New<Gaugely::Progress>();
+    progress->setNotificationInterval(20);
+    auto link = progress->Notification.connect([](Ref<Gaugely::Progress>, bool& cancel) { cancel = true; });
+    progress->setStart(true);
+    started = steady_clock::now();
+    EXPECT_TRUE(isLibraryError(raisedError([&] { connection->Send("cancelled", progress); }), 113,
+                               "Connection:Send Method"));
+    progress->setStart(false);
+    QTimer::singleShot(0, [&] { port->setAbort(true); });
+    EXPECT_TRUE(
+        isLibraryError(raisedError([&] { connection->Send("aborted"); }), 113, "Connection:Send Method"));
+    EXPECT_LT(steady_clock::now() - started, drainLimit);
+
+    // The far end goes away at the first pump after the next block was queued.
+    farEndGoes.start(0);
+    auto error = raisedError([&] { connection->Send("REBOOT\r"); });
+    EXPECT_FALSE(pty) << "the send did not wait for its block";
+    EXPECT_EQ(error.Number(), 8012);
+    EXPECT_EQ(error.Source(), "Connection:Send Method");
+    EXPECT_NE(error.Description().find("COM1"), std::string::npos) << error.Description();
+    EXPECT_NE(error.Description().find(std::strerror(EIO)), std::string::npos) << error.Description();
+    connection->setPortOpen(false);
 }

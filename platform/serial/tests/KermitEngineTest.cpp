@@ -172,7 +172,8 @@ TEST(KermitEngineTest, ReceiverSkipsTheEchoAndKeepsTheFileInItsFolder) {
     EXPECT_EQ(peer.sent()[0].data, sent[0].data);
 
     peer.checkType = 3;
-    peer.feed('F', 1, "../../etc/data.bin");
+    // A name in Windows-1252, with folders that would lead out.
+    peer.feed('F', 1, "../../etc/d\xE4ta.bin");
     peer.feed('A', 2, std::string("#120240101 12:00:00!\"17\"\"B81\"99"));
     EXPECT_EQ(peer.types(), "YY");
     peer.feed('D', 3, "hello ~$x#M#J");
@@ -183,9 +184,10 @@ TEST(KermitEngineTest, ReceiverSkipsTheEchoAndKeepsTheFileInItsFolder) {
     peer.feed('B', 6, "");
     EXPECT_EQ(peer.types(), "YY");
 
-    EXPECT_EQ(peer.host.announcedName, "../../etc/data.bin");
+    EXPECT_EQ(peer.host.announcedName, "../../etc/d\xE4ta.bin");
+    EXPECT_EQ(peer.host.localName, "../../etc/däta.bin");
     EXPECT_EQ(peer.host.announcedSize, 99);
-    EXPECT_EQ(readFile(peer.folder.file("data.bin")), "hello xxxx\r\n!");
+    EXPECT_EQ(readFile(peer.folder.file("däta.bin")), "hello xxxx\r\n!");
     EXPECT_EQ(peer.host.events, (Events{{TransferEvent::WaitForFile, SerialFTStatus_WaitForFile},
                                         {TransferEvent::PrepareFile, SerialFTStatus_Prepare},
                                         {TransferEvent::StartFile, SerialFTStatus_Starting},

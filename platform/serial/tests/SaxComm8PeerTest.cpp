@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "ControlHarness.h"
 #include "PtyPeer.h"
 #include "messages/MessagePump.h"
+#include "serial/ZModemCodec.h"
 
 namespace Platform::Serial::Testing {
 namespace {
@@ -415,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "B03",
                              3}}},
                  {}},
+        // Our answer to sz's ZFIN spoiled: sz sends ZFIN again at once.
+        LostCase{"ZModemZfinAnswer", &lrzsz, {}, {.drops = {{"0800000000022d", 1}}}, {}},
         // Our ACK of the second data packet (4).
         LostCase{"KermitAck", &gkermit, {"-b", "0"}, {.drops = {{"\x01%$Y", 1}}}, {}},
         // The mark of the third data packet (5), and our NAK of it.
@@ -441,6 +445,45 @@ TEST_P(SentNames, GoInWindows1252) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, SentNames, ::testing::Values(&lrzsz, &gkermit, &ckermit),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+// A name comes from the peer, which stands for a printer, in Windows-1252;
+// on our disk it is UTF-8, and only its last part counts, even where the
+// peer announces a folder with it. (G-Kermit cuts a name short at its first
+// character beyond ASCII.)
+class ReceivedNames : public PeerTransfer, public ::testing::WithParamInterface<const Peer*> {};
+
+TEST_P(ReceivedNames, ComeFromWindows1252) {
+    const Peer& peer = *GetParam();
+    const std::string data = randomBytes(300, 16);
+    writeFile(src("caf\xE9.bin"), data);
+    connect(peer);
+    const Names asFolderAndName =
+        peer.protocol == SerialFTProtocol_ZModem ? Names{"-f"} : Names{"-a", "../dst/caf\xE9.bin"};
+    for (const Names& extra : {Names{}, asFolderAndName}) {
+        SCOPED_TRACE(extra.empty() ? "the name alone" : "a folder with the name");
+        std::filesystem::remove(dst("café.bin"));
+        watch_ = std::make_unique<TransferWatch>(*control_);
+        control_->setDownload(work_.file("dst"));
+        Names argv = peer.send;
+        argv.insert(argv.begin() + 1, extra.begin(), extra.end());
+        argv.push_back(extra == Names{"-f"} ? src("caf\xE9.bin") : "caf\xE9.bin");
+        startPeer(argv, work_.file("src"));
+        ASSERT_TRUE(waitForEnd()) << peerLog();
+        EXPECT_EQ(watch_->statusAtEnd, SerialFTStatus_Success);
+        EXPECT_EQ(peer_->wait(10000), 0) << peerLog();
+        const std::string announced = control_->XferSourceFilename();
+        EXPECT_EQ(announced.substr(announced.find_last_of('/') + 1), "caf\xE9.bin") << "as the peer sent it";
+        EXPECT_EQ(control_->XferDestFilename(), dst("café.bin"));
+        EXPECT_TRUE(readFile(dst("café.bin")) == data);
+        Names stored;
+        for (const auto& entry : std::filesystem::directory_iterator(work_.file("dst")))
+            stored.push_back(entry.path().filename().string());
+        EXPECT_EQ(stored, Names{"café.bin"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ReceivedNames, ::testing::Values(&lrzsz, &ckermit),
                          [](const auto& info) { return std::string(info.param->name); });
 
 // Kermit senders put names in upper case; a receiver here stores such a name
@@ -568,6 +611,72 @@ TEST_F(PeerTransfer, ZModemCancelFromTheLineEndsTheTransfer) {
     transfer(lrzsz, Receive, randomBytes(2 << 20, 10));
     ASSERT_TRUE(waitForEnd(30000));
     expectGivenUp(Receive, SerialFTStatus_TransferAbort);
+}
+
+// A sender that hears our answer to its end late (as a busy one may), or
+// spoiled, sends ZFIN again: it is answered again, and the transfer ends
+// cleanly at the sender's "OO". The sender here is scripted on the far end.
+TEST_F(PeerTransfer, ZModemSendersRepeatedEndIsAnsweredAgain) {
+    using namespace ZModem;
+    connect(lrzsz);
+    control_->setDownload(work_.file("dst"));
+    const int line = theirs_.slave();
+    std::string heard;
+    // Pumps until our side has said `what`, since the last call, or timeoutMs passed.
+    auto hear = [&](const std::string& what, int timeoutMs) {
+        heard.clear();
+        return pumpUntil(
+            [&] {
+                char buffer[4096];
+                pollfd readable{line, POLLIN, 0};
+                while (::poll(&readable, 1, 0) > 0) {
+                    const ssize_t n = ::read(line, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    heard.append(buffer, static_cast<std::size_t>(n));
+                }
+                return heard.find(what) != std::string::npos;
+            },
+            timeoutMs);
+    };
+    auto say = [&](const std::string& bytes) {
+        ASSERT_EQ(::write(line, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    auto hex = [](const Header& header) {
+        std::string out;
+        appendHexHeader(out, header);
+        return out;
+    };
+    Escaper escaper;
+    std::string frames;
+    appendBinaryHeader(frames, Header::withFlags(ZFILE, ZCBIN), true, escaper);
+    appendSubpacket(frames,
+                    std::string("late.bin\0"
+                                "3",
+                                10),
+                    ZCRCW, true, escaper);
+    say(frames);
+    ASSERT_TRUE(hear(hex(Header::withPosition(ZRPOS, 0)), 10000)) << heard;
+    frames.clear();
+    appendBinaryHeader(frames, Header::withPosition(ZDATA, 0), true, escaper);
+    appendSubpacket(frames, "abc", ZCRCE, true, escaper);
+    appendBinaryHeader(frames, Header::withPosition(ZEOF, 3), true, escaper);
+    say(frames);
+    ASSERT_TRUE(hear("**\x18"
+                     "B01",
+                     10000))
+        << heard; // ZRINIT: the file is whole
+    const std::string fin = hex(Header::withPosition(ZFIN, 0));
+    say(fin);
+    ASSERT_TRUE(hear(fin, 10000)) << heard;
+    EXPECT_FALSE(hear("*", 500)) << heard;
+    EXPECT_FALSE(watch_->ended()) << "no wait for the sender's repeat";
+    say(fin);
+    EXPECT_TRUE(hear(fin, 10000)) << "no answer to the repeated ZFIN";
+    say("OO");
+    ASSERT_TRUE(waitForEnd(10000));
+    EXPECT_EQ(watch_->statusAtEnd, SerialFTStatus_Success);
+    EXPECT_EQ(readFile(dst("late.bin")), "abc");
 }
 
 TEST_F(PeerTransfer, KermitErrorPacketFromThePeerEndsTheTransfer) {

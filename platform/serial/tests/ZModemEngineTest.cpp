@@ -216,6 +216,57 @@ TEST_F(ZModemEngine, AFileThatArrivedWholeIsKeptWhenTheSenderVanishesAfterIt) {
     EXPECT_EQ(events.back(), std::pair(TransferEvent::AbortFileTransfer, SerialFTStatus_Failure));
 }
 
+// A sender whose read of our answer to its end was spoiled, or came late,
+// sends ZFIN again: it is answered again, however late within a second of
+// the last answer, up to three answers. A second of silence after an answer
+// ends the transfer, with the file, "OO" or not, and nothing more is said.
+TEST_F(ZModemEngine, ReceiverAnswersTheSendersEndAgainAndWaitsForOOABoundedTime) {
+    for (bool senderRepeats : {false, true}) {
+        SCOPED_TRACE(senderRepeats ? "the sender repeats its end" : "the sender's \"OO\" is lost");
+        host_ = {};
+        Escaper escaper;
+        std::string line = startReceiver(escaper, std::string("f.bin\0"
+                                                              "3",
+                                                              7));
+        appendBinaryHeader(line, Header::withPosition(ZDATA, 0), true, escaper);
+        appendSubpacket(line, "xyz", ZCRCE, true, escaper);
+        appendBinaryHeader(line, Header::withPosition(ZEOF, 3), true, escaper);
+        engine_->receive(line);
+        int64_t now = 1000000;
+        engine_->tick(now);
+        // Ticks until the engine sends something or ends, for at most `ms`.
+        auto sentWithin = [&](int64_t ms) {
+            host_.sent.clear();
+            const int64_t until = now + ms;
+            while (host_.sent.empty() && !engine_->finished() && now < until)
+                engine_->tick(now += 100);
+            return host_.sent;
+        };
+        auto answerTo = [&](const std::string& bytes) {
+            host_.sent.clear();
+            engine_->receive(bytes);
+            return host_.sent;
+        };
+        const std::string fin = hex(Header::withPosition(ZFIN, 0));
+        EXPECT_EQ(answerTo(fin), fin);
+        EXPECT_EQ(readFile(folder_.file("received.bin")), "xyz");
+        int64_t answered = now;
+        if (senderRepeats) {
+            EXPECT_EQ(sentWithin(900), "");
+            EXPECT_FALSE(engine_->finished());
+            EXPECT_EQ(answerTo(fin), fin);
+            EXPECT_EQ(answerTo(fin), fin);
+            answered = now;
+            EXPECT_EQ(answerTo(fin), "") << "a fourth answer";
+        }
+        EXPECT_EQ(sentWithin(3000), "");
+        EXPECT_TRUE(engine_->finished());
+        EXPECT_EQ(now - answered, 1000);
+        EXPECT_EQ(host_.lastStatus(), SerialFTStatus_Success);
+        EXPECT_EQ(readFile(folder_.file("received.bin")), "xyz");
+    }
+}
+
 // A frame end that the line spoiled leaves the sender waiting for our
 // answer and us for the rest of the frame: once the line falls silent we ask
 // again, for the file or for the data from what arrived whole, and give up
