@@ -229,12 +229,6 @@ void RAWTransfer::aborted() {
     capture(113, WaitSource);
 }
 
-bool RAWTransfer::abortRequested() {
-    if (progress_ && progress_->Cancel())
-        abort_ = true;
-    return abort_;
-}
-
 void RAWTransfer::outputBinaryData() {
     // Nested pumps bring ReadyToSend while this loop runs; it sends alone.
     if (sending_)
