@@ -11,6 +11,7 @@
 #include "HttpCapture.h"
 #include "InstallBench.h"
 #include "Scrivel/Enums.h"
+#include "messages/MessagePump.h"
 
 namespace {
 
@@ -307,17 +308,29 @@ TEST(InstallAbort, AnAbortAsAnUploadStartsEndsItNoLaterThanTheUploadWouldHaveAnd
     EXPECT_EQ(std::count(bench.once->calls.begin(), bench.once->calls.end(), "Error 127.0.0.66 9 113"), 1);
 }
 
-TEST(InstallAbort, AnAbortAsAnUploadStartsLeavesTheFileItWouldHaveReplaced) {
+TEST(InstallAbort, AnAbortAsAnUploadStartsLeavesTheFileItWouldHaveReplacedOrSendsNothingAfterItsRemoval) {
+    // Heard while the printer is asked about the file, the abort leaves the
+    // old file; heard while the old file is removed, no cat is started.
     const std::string program = "10 PRINT \"HELLO\"\r\n20 END\r\n";
-    AbortBench bench("127.0.0.67", faultPlan("delayed-reply@600"));
-    ASSERT_TRUE(bench.sim.putFile("c:HELLO.PRG", "10 PRINT \"OLD\"\r\n"));
-    bench.once->cancelWhen = [](int32_t action, const std::string&) {
-        return action == Renova::AI_CopyingFiles;
-    };
-    bench.writePackage({{"HELLO.PRG", "c:/HELLO.PRG", program}});
-    EXPECT_EQ(bench.run().Number(), 113);
-    EXPECT_EQ(bench.sim.files().value("c:HELLO.PRG").toStdString(), "10 PRINT \"OLD\"\r\n");
-    EXPECT_FALSE(bench.received("rm c:"));
+    for (bool removing : {false, true}) {
+        SCOPED_TRACE(removing);
+        AbortBench bench("127.0.0.67", faultPlan("delayed-reply@600"));
+        ASSERT_TRUE(bench.sim.putFile("c:HELLO.PRG", "10 PRINT \"OLD\"\r\n"));
+        bench.once->cancelWhen = [&](int32_t action, const std::string&) {
+            return action == Renova::AI_CopyingFiles && (!removing || bench.received("rm c:"));
+        };
+        bench.writePackage({{"HELLO.PRG", "c:/HELLO.PRG", program}});
+        EXPECT_EQ(bench.run().Number(), 113);
+        // The printer reads in a thread of its own: a line sent as the link
+        // went would still arrive.
+        EXPECT_FALSE(Platform::WaitUntil([&] { return bench.received("cat -S"); }, 1000));
+        if (removing) {
+            EXPECT_FALSE(bench.sim.files().contains("c:HELLO.PRG"));
+        } else {
+            EXPECT_EQ(bench.sim.files().value("c:HELLO.PRG").toStdString(), "10 PRINT \"OLD\"\r\n");
+            EXPECT_FALSE(bench.received("rm c:"));
+        }
+    }
 }
 
 TEST(InstallAbort, AnAbortDuringAnUploadThePrinterHasStoppedReadingEndsTheJobAtOnce) {
