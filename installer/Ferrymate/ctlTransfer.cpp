@@ -179,7 +179,6 @@ void ctlTransfer::UpdateStart(const Ref<Renova::ActionList>& oActionList, const 
     lvwPrinters->setSmallIcon(printer, RunningIcon);
     lvwActions->ClearItems();
     reportedAction_ = 0;
-    reportedInfo_.clear();
     for (const auto& action : *oActionList) {
         const int32_t id = action->ID();
         auto* row = lvwActions->AddItem(actionKey(id), ActionText(id));

@@ -142,7 +142,7 @@ TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAf
     auto again = std::make_unique<ctlTransfer>();
     again->AddPrinter("Com1", "Printer on com1");
     again->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
-    again->Progress("Storing Firmware", 60, "Com1", Renova::AI_UpdatingFirmware, cancel);
+    again->Progress("Rebooting", 70, "Com1", Renova::AI_UpdatingFirmware, cancel);
     again->findChild<QPushButton*>("cmdAbort")->click();
     auto* label = again->findChild<QLabel*>("lblAbort");
     EXPECT_EQ(label->text().toStdString(), flashing);
