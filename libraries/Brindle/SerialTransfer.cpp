@@ -140,12 +140,10 @@ void SerialTransfer::begin() {
 }
 
 void SerialTransfer::waitForEnd() {
-    bool told = false;
     while (running_ && wrapper_) {
         // The wait hears the abort, whether the printer answers or not: one
         // that has stopped answering brings no next block to hear it at.
-        if (!told && abortRequested()) {
-            told = true;
+        if (abortRequested()) {
             wrapper_->setAbortTransfer(true);
             wrapper_->setOutput(Automation::Variant(std::string(profile_.abortOutput)));
         }
