@@ -153,7 +153,8 @@ void ctlTransfer::cmdAbort_Click() {
 void ctlTransfer::tellAbortWaits() {
     // The engine finishes such a step whatever it is told; the user learns
     // at once that the run ends only after it.
-    if (abortRequested_ && lblAbort->text().isEmpty() && Renova::FinishesOnceBegun(reportedAction_))
+    if (abortRequested_ && lblAbort->text().isEmpty() &&
+        Renova::FinishesOnceBegun(reportedAction_, reportedInfo_))
         lblAbort->setText(Platform::Ui::toQString(
             "\"" + ActionText(reportedAction_) +
             "\" cannot be stopped: it will be finished, and the installation stops after it."));
@@ -189,10 +190,11 @@ void ctlTransfer::UpdateStart(const Ref<Renova::ActionList>& oActionList, const 
     }
 }
 
-void ctlTransfer::Progress(const std::string&, int32_t Progress, const std::string&, int32_t CurrentAction,
-                           bool& Cancel) {
+void ctlTransfer::Progress(const std::string& Info, int32_t Progress, const std::string&,
+                           int32_t CurrentAction, bool& Cancel) {
     lvwActions->setText(lvwActions->Item(actionKey(CurrentAction)), 1, std::to_string(Progress) + " %");
     reportedAction_ = CurrentAction;
+    reportedInfo_ = Info;
     tellAbortWaits();
     // Every report hears it: the one it first reaches may come from an
     // operation that cannot stop, and the run must still stop after it.

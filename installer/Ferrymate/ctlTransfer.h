@@ -73,8 +73,10 @@ private:
 
     Automation::Ref<Renova::ICallback> callback_;
     bool abortRequested_ = false;
-    // The step of the running job that reported last; 0 before its first report.
+    // The step of the running job that reported last (0 before its first
+    // report), and that report's text.
     int32_t reportedAction_ = 0;
+    std::string reportedInfo_;
 
     Platform::Ui::ListView* lvwPrinters;
     Platform::Ui::ListView* lvwActions;

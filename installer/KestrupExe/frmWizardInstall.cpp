@@ -159,8 +159,8 @@ void frmWizard::install(int32_t installationType) {
             keepKeysOffAbort();
             return goOn;
         }
-        // An abort during a step that cannot be stopped (the flash) let the
-        // printer finish; the run stops before the next one.
+        // An abort during a step that cannot be stopped (a kernel being
+        // stored) let the printer finish; the run stops before the next one.
         if (ctlTransfer1->AbortRequested()) {
             outcome_->setAborted(abortedBy());
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The kinds of installation job and the steps that a job announces and reports.
 #include <cstdint>
+#include <string_view>
 
 namespace Renova {
 
@@ -22,10 +23,11 @@ enum enumActionID : int32_t {
     AI_Finished = 99
 };
 
-// The steps that run to their end once begun: an abort that comes during
-// them stops the run after the job, which ends with the printer updated.
-constexpr bool FinishesOnceBegun(int32_t action) {
-    return action == AI_UpdatingFirmware || action == AI_Rebooting || action == AI_Finished;
-}
+// Whether the step a report comes from (its action, and its text `info`)
+// runs to its end once begun: an abort that comes during it stops the run
+// after the job, which ends with the printer updated. The flash is such a
+// step from the storing of the kernel on, which its reports name; before
+// it the printer keeps its firmware, and an abort stops the flash.
+bool FinishesOnceBegun(int32_t action, std::string_view info);
 
 } // namespace Renova

@@ -143,10 +143,10 @@ void PrinterUpdater::forwardFeedback(const Ref<Gaugely::Progress>& progress, boo
         logQuietly(errorLine("Error:", error.Number(), error.Description()));
     }
     // The request stays for the job's own cancel points: the operation
-    // that reported may not be one that stops. The flash is not handed it:
-    // a printer stopped between two kernels is worse off than one whose
-    // run ends when its flash has.
-    Cancel = cancel_ && !FinishesOnceBegun(currentAction_);
+    // that reported may not be one that stops. A flash that is storing its
+    // kernel is not handed it: a printer stopped between two kernels is
+    // worse off than one whose run ends when its flash has.
+    Cancel = cancel_ && !FinishesOnceBegun(currentAction_, progress->Text());
 }
 
 Platform::Files::TemporaryFile PrinterUpdater::GetTempFileFromData(const std::string& sData) {
@@ -236,9 +236,9 @@ void PrinterUpdater::UpdatePrinter(const Ref<ConfigBag>& oConfigBag) {
         } else if (type == IT_Package) {
             Reboot();
         }
-        // An abort that came during the flash or the restart does not fail
-        // the job: that step cannot be taken back, and the printer is
-        // updated. The client stops its run before the next printer.
+        // An abort that came while the flash stored its kernel or during the
+        // restart does not fail the job: that step cannot be taken back, and
+        // the printer is updated. The client stops its run before the next printer.
         setAction(AI_Finished);
         Finalize();
     } catch (...) {

@@ -8,6 +8,13 @@
 
 namespace Renova {
 
+bool FinishesOnceBegun(int32_t action, std::string_view info) {
+    using Loader = Flashmount::RBFirmwareLoader;
+    if (action == AI_UpdatingFirmware)
+        return info == Loader::StoringTask || info == Loader::RebootingTask;
+    return action == AI_Rebooting || action == AI_Finished;
+}
+
 bool PrinterUpdater::CheckFirmwareFile() {
     return step("CheckFirmwareFile", "CheckFirmwareFile error: ", [&] {
         setAction(AI_Loading_Firmware_File);
@@ -83,8 +90,8 @@ void PrinterUpdater::UpdateFirmware() {
             report(100);
             CancelPoint();
             setAction(AI_UpdatingFirmware);
-            // The client knows at once that the step that cannot be stopped has begun.
             report(0);
+            CancelPoint();
             log("Start firmware update to " + Automation::cp1252ToUtf8(loader->KernelID()));
             loader->Flash(progress);
             log("Firmware update finished");

@@ -118,11 +118,14 @@ void RAWTransfer::detach() {
     if (uploading_)
         garbage_.clear();
     garbage_ += link->InputStr();
-    if (link->Connected() != wasConnected_) {
-        // What an aborted upload left queued is not worth a wait on a
-        // printer that may have stopped reading: the link goes at once.
-        if (status_ == FileTransfer_FileAbort && uploading_)
-            link->setLinger(false);
+    if (status_ == FileTransfer_FileAbort && uploading_) {
+        // An aborted upload leaves the printer's cat reading the link, or a
+        // printer that reads it no more: nothing more can be said on it, and
+        // what it holds queued is not worth a wait. The link goes at once,
+        // also when it was open before (its holder's count notices).
+        link->setLinger(false);
+        link->setConnected(false);
+    } else if (link->Connected() != wasConnected_) {
         link->setConnected(wasConnected_);
     }
     link->ClientRemove(self<INetCommClient>());
@@ -227,12 +230,6 @@ void RAWTransfer::waitUntilNotRunning() {
 void RAWTransfer::aborted() {
     status_ = FileTransfer_FileAbort;
     capture(113, WaitSource);
-}
-
-bool RAWTransfer::abortRequested() {
-    if (progress_ && progress_->Cancel())
-        abort_ = true;
-    return abort_;
 }
 
 void RAWTransfer::outputBinaryData() {

@@ -65,8 +65,6 @@ private:
     // The wait and the detach that both directions end with; raises what was captured.
     void finish(const std::string& ownSource);
     void waitUntilNotRunning();
-    // Whether the transfer is to stop: Abort, or the progress's Cancel.
-    bool abortRequested();
     // Ends the transfer as the abort.
     void aborted();
     void outputBinaryData();
@@ -86,7 +84,6 @@ private:
     Automation::Ref<Platform::ErrorInfoHolder> errors_;
     bool running_ = false;
     bool uploading_ = false;
-    bool abort_ = false;
     bool resume_ = false;
     bool sending_ = false;
     bool wasConnected_ = false;

@@ -140,8 +140,15 @@ void SerialTransfer::begin() {
 }
 
 void SerialTransfer::waitForEnd() {
-    while (running_ && wrapper_)
+    while (running_ && wrapper_) {
+        // The wait hears the abort, whether the printer answers or not: one
+        // that has stopped answering brings no next block to hear it at.
+        if (abortRequested()) {
+            wrapper_->setAbortTransfer(true);
+            wrapper_->setOutput(Automation::Variant(std::string(profile_.abortOutput)));
+        }
         wrapper_->ProcessEvents();
+    }
     int64_t until = Platform::MillisecondClock() + profile_.tailMs;
     do {
         if (wrapper_)
@@ -189,15 +196,8 @@ void SerialTransfer::PrepareFile() {
 void SerialTransfer::TransferBlock() {
     if (!wrapper_)
         return;
-    if (abort_) {
-        wrapper_->setAbortTransfer(true);
-        wrapper_->setOutput(Automation::Variant(std::string(profile_.abortOutput)));
-    }
-    if (progress_) {
+    if (progress_)
         progress_->setSubValue(wrapper_->XferTransferred());
-        if (progress_->Cancel())
-            abort_ = true;
-    }
     readStatus();
 }
 

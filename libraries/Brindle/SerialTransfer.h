@@ -67,7 +67,6 @@ private:
     Profile profile_;
     Automation::Ref<Tethra::SerCommWrapper> wrapper_;
     bool running_ = false;
-    bool abort_ = false;
     bool attached_ = false;
     std::string destination_;
     bool wasOpen_ = false;

@@ -18,10 +18,19 @@ public:
     std::string GarbageReceived() override { return garbage_; }
 
 protected:
+    // Whether the transfer is to stop: Abort, or the progress's Cancel,
+    // which stays heard once seen.
+    bool abortRequested() {
+        if (progress_ && progress_->Cancel())
+            abort_ = true;
+        return abort_;
+    }
+
     Automation::Ref<Tethra::Connection> connection_;
     Automation::Ref<Gaugely::Progress> progress_;
     int32_t status_ = Tethra::FileTransfer_Success;
     std::string garbage_;
+    bool abort_ = false;
 };
 
 } // namespace Brindle

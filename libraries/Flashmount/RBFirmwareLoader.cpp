@@ -201,6 +201,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     bool opened = false;
     bool bufferReleased = false;
     bool uploadBegun = false;
+    bool uploading = false;
 
     // A cancel is honoured at the next task boundary even when the receiver
     // takes it back before the boundary comes (it does while flakef runs).
@@ -221,10 +222,10 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     try {
         if (Progress) {
             Progress->TaskListClear();
-            Progress->TaskAdd("Preparing", 10000);
-            Progress->TaskAdd("Uploading Firmware", 30000);
-            Progress->TaskAdd("Storing Firmware", 30000);
-            Progress->TaskAdd("Rebooting", 1);
+            Progress->TaskAdd(PreparingTask, 10000);
+            Progress->TaskAdd(UploadingTask, 30000);
+            Progress->TaskAdd(StoringTask, 30000);
+            Progress->TaskAdd(RebootingTask, 1);
             Progress->setStart(true);
             Progress->setTaskIndex(Preparing);
             Progress->setAutoIncValue(1000);
@@ -246,7 +247,9 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         WritePrinterDisplayMessage(kReceivingText, 1300, 10);
         printer->Command("LED 0 OFF\r");
         uploadBegun = true;
+        uploading = true;
         Upload(image->GetFirmwareData(), kKernelFile, Progress);
+        uploading = false;
 
         enterTask(Storing, 1000);
         WritePrinterDisplayMessage(kStoringText, 1600, 10);
@@ -281,7 +284,12 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
                 Progress->setAutoIncValue(0);
                 Progress->SetZeroProgress();
             });
-        restoreSettings(uploadBegun && bufferReleased);
+        // After an aborted upload nothing is said to the printer, as after
+        // the abort of any file's upload: its cat may still read the link, or
+        // it reads nothing more, and a command would wait for its time-out.
+        // A shrunk media size stays, with its values saved in the loader.
+        if (!(uploading && holder->Number() == kCancelled))
+            restoreSettings(uploadBegun && bufferReleased);
         if (opened)
             Automation::ignoreError([&] { connection->setPortOpen(false); });
         Automation::reraise(Automation::Error(holder->Number(), holder->Source(), holder->Description()),

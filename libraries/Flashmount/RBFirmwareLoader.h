@@ -19,6 +19,14 @@ public:
                                                      "Flashmount.RBFirmwareLoader",
                                                      "{A3F26D81-07C4-4B59-9E1D-2B8C5F734E06}"};
 
+    // The tasks that Flash reports, in this order. From the storing of the
+    // kernel on the printer is given its new firmware, which must not stop
+    // half-way; before it the printer keeps the firmware it has.
+    static constexpr const char* PreparingTask = "Preparing";
+    static constexpr const char* UploadingTask = "Uploading Firmware";
+    static constexpr const char* StoringTask = "Storing Firmware";
+    static constexpr const char* RebootingTask = "Rebooting";
+
     // Whether the user (for an empty name, the one logged in at the printer)
     // may upgrade the kernel.
     bool CanUserUpgrade(const std::string& Username = {});

@@ -5,12 +5,14 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <memory>
 
 #include "Brindle/FileTransfer.h"
 #include "FlashBench.h"
 #include "HttpCapture.h"
 #include "InstallBench.h"
 #include "Scrivel/Enums.h"
+#include "messages/MessagePump.h"
 
 namespace {
 
@@ -49,8 +51,9 @@ struct AbortBench : InstallBench {
         : InstallBench(profile, faults, address, httpPort) {
         useOnce();
     }
-    AbortBench(OnCom1 com1, const PrinterSim::FaultPlan& faults)
-        : InstallBench(com1, PrinterSim::Profile::forVersion("8.10"), faults) {
+    AbortBench(OnCom1 com1, const PrinterSim::FaultPlan& faults,
+               const PrinterSim::Profile& profile = PrinterSim::Profile::forVersion("8.10"))
+        : InstallBench(com1, profile, faults) {
         useOnce();
     }
     void useOnce() {
@@ -156,28 +159,96 @@ TEST(InstallAbort, AnAbortTheClientHoldsIsActedOnBeforeARequirementIsAsked) {
     EXPECT_FALSE(bench.sim.files().contains("c:a.txt"));
 }
 
-TEST(InstallAbort, AnAbortDuringTheFlashLetsItFinishAndTheJobEndsUpdated) {
-    // The flash cannot be stopped safely: the printer ends updated, and the
-    // client, which knows of its abort, starts no further printer.
-    for (const char* task : {"Uploading Firmware", "Storing Firmware"}) {
-        SCOPED_TRACE(task);
-        AbortBench bench("127.0.0.61");
-        bench.once->cancelWhen = [task](int32_t action, const std::string& info) {
-            return action == Renova::AI_UpdatingFirmware && info == task;
+TEST(InstallAbort, AnAbortWhileTheFlashStoresTheKernelLetsItFinishAndTheJobEndsUpdated) {
+    // A printer stopped between two kernels is worse off than one whose
+    // flash ends: the printer ends updated, and the client, which knows of
+    // its abort, starts no further printer.
+    AbortBench bench("127.0.0.61", faultPlan("slow-flakef@1000"));
+    bench.once->cancelWhen = [](int32_t action, const std::string& info) {
+        return action == Renova::AI_UpdatingFirmware && info == "Storing Firmware";
+    };
+    bench.package->setFirmwareVersion("8.20");
+    const std::string kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
+    bench.writePackage({{"a.txt", "c:/a.txt", "A"}}, kernel);
+    auto error = bench.run();
+    EXPECT_EQ(error.Number(), 0) << error.Description();
+    EXPECT_TRUE(bench.once->given);
+    ASSERT_EQ(bench.sim.storedKernels().size(), 1);
+    EXPECT_EQ(bench.sim.storedKernels()[0].data.toStdString(), kernel);
+    EXPECT_TRUE(bench.logged("Firmware update finished"));
+    EXPECT_TRUE(bench.logged("Finalizing update"));
+    // The new kernel was started.
+    EXPECT_TRUE(bench.received("REBOOT"));
+    EXPECT_EQ(bench.once->calls.back(), "UpdateFinshed 127.0.0.61");
+}
+
+TEST(InstallAbort, AnAbortOnTheFlashStepsFirstReportStopsItBeforeThePrinterIsTouched) {
+    AbortBench bench("127.0.0.73");
+    bench.once->cancelWhen = [](int32_t action, const std::string&) {
+        return action == Renova::AI_UpdatingFirmware;
+    };
+    bench.bag->setInstallationType(Renova::IT_Firmware);
+    bench.bag->setSourcePath(
+        bench.folder.write("kernel.bin", FlashTesting::kernelImage("Rubric 8.20", 20000)));
+    EXPECT_EQ(bench.run().Number(), 113);
+    EXPECT_EQ(bench.once->carrier.info, "");
+    EXPECT_FALSE(bench.logged("Start firmware update to Rubric 8.20"));
+    for (const QByteArray& shown : bench.sim.displayHistory())
+        EXPECT_FALSE(shown.contains("FLASH update")) << shown.toStdString();
+    EXPECT_FALSE(bench.received("FORMAT \"tmp:"));
+}
+
+TEST(InstallAbort, AnAbortDuringTheKernelsUploadEndsTheJobAtOnceAndThePrinterKeepsItsFirmware) {
+    // Until the kernel is stored the flash stops as every step does: on a
+    // printer whose cat has stopped reading (the image is larger than the
+    // socket buffers of both ends take), and during a ZModem upload on a
+    // serial line. Each kernel fills tmp: only once the image buffer is
+    // shrunk, which the aborted flash leaves as it is: nothing more is said
+    // to the printer.
+    constexpr qint64 StallAt = 100000;
+    for (bool serial : {false, true}) {
+        SCOPED_TRACE(serial);
+        const size_t size = 16 << 20;
+        auto tight = PrinterSim::Profile::forVersion("8.10");
+        tight.ramKb = static_cast<int>(size / 1024 * 4);
+        std::unique_ptr<AbortBench> made =
+            serial ? std::make_unique<AbortBench>(InstallBench::OnCom1{}, PrinterSim::FaultPlan{}, tight)
+                   : std::make_unique<AbortBench>(
+                         "127.0.0.72", faultPlan(("stalled-read@" + std::to_string(StallAt)).c_str()), tight);
+        AbortBench& bench = *made;
+        bench.bag->setInstallationType(Renova::IT_Firmware);
+        bench.bag->setSourcePath(
+            bench.folder.write("kernel.bin", FlashTesting::kernelImage("Rubric 8.20", size)));
+        QElapsedTimer pressed;
+        // Pressed while the upload is under way: on TCP once the printer
+        // reads no more, on the line once some of the kernel went.
+        bench.once->cancelWhen = [&](int32_t action, const std::string& info) {
+            if (action != Renova::AI_UpdatingFirmware || info != "Uploading Firmware")
+                return false;
+            if (serial ? bench.once->reports.back().percent <= 15 : bench.sim.heldUploadBytes() != StallAt)
+                return false;
+            if (!pressed.isValid())
+                pressed.start();
+            return true;
         };
-        bench.package->setFirmwareVersion("8.20");
-        const std::string kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
-        bench.writePackage({{"a.txt", "c:/a.txt", "A"}}, kernel);
         auto error = bench.run();
-        EXPECT_EQ(error.Number(), 0) << error.Description();
-        EXPECT_TRUE(bench.once->given);
-        ASSERT_EQ(bench.sim.storedKernels().size(), 1);
-        EXPECT_EQ(bench.sim.storedKernels()[0].data.toStdString(), kernel);
-        EXPECT_TRUE(bench.logged("Firmware update finished"));
-        EXPECT_TRUE(bench.logged("Finalizing update"));
-        // The new kernel was started.
-        EXPECT_TRUE(bench.received("REBOOT"));
-        EXPECT_EQ(bench.once->calls.back(), "UpdateFinshed 127.0.0.61");
+        ASSERT_TRUE(pressed.isValid());
+        const int64_t took = pressed.elapsed();
+        EXPECT_EQ(error.Number(), 113);
+        // Before the upload's end (57 %), so that the upload itself stopped.
+        EXPECT_LT(bench.once->carrier.percent, 57);
+        // Heard at once. The least of the waits that must not follow (the
+        // settling after a failure, the printer's cat and command line, the
+        // loader's clean-up, a close behind bytes nobody reads) is the
+        // restore time-out.
+        EXPECT_LT(took, Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        EXPECT_TRUE(bench.logged("UpdateFirmware error: " + error.Description() + "(113)"));
+        EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(113)");
+        EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
+        EXPECT_TRUE(bench.received("SETUP\"MEDIA,MEDIA SIZE,WIDTH,1"));
+        for (const char* line :
+             {"flakef", "rm tmp:KERNEL.BIN", "SETUP\"MEDIA,MEDIA SIZE,WIDTH,832", "REBOOT"})
+            EXPECT_FALSE(bench.received(line)) << line;
     }
 }
 
@@ -307,17 +378,29 @@ TEST(InstallAbort, AnAbortAsAnUploadStartsEndsItNoLaterThanTheUploadWouldHaveAnd
     EXPECT_EQ(std::count(bench.once->calls.begin(), bench.once->calls.end(), "Error 127.0.0.66 9 113"), 1);
 }
 
-TEST(InstallAbort, AnAbortAsAnUploadStartsLeavesTheFileItWouldHaveReplaced) {
+TEST(InstallAbort, AnAbortAsAnUploadStartsLeavesTheFileItWouldHaveReplacedOrSendsNothingAfterItsRemoval) {
+    // Heard while the printer is asked about the file, the abort leaves the
+    // old file; heard while the old file is removed, no cat is started.
     const std::string program = "10 PRINT \"HELLO\"\r\n20 END\r\n";
-    AbortBench bench("127.0.0.67", faultPlan("delayed-reply@600"));
-    ASSERT_TRUE(bench.sim.putFile("c:HELLO.PRG", "10 PRINT \"OLD\"\r\n"));
-    bench.once->cancelWhen = [](int32_t action, const std::string&) {
-        return action == Renova::AI_CopyingFiles;
-    };
-    bench.writePackage({{"HELLO.PRG", "c:/HELLO.PRG", program}});
-    EXPECT_EQ(bench.run().Number(), 113);
-    EXPECT_EQ(bench.sim.files().value("c:HELLO.PRG").toStdString(), "10 PRINT \"OLD\"\r\n");
-    EXPECT_FALSE(bench.received("rm c:"));
+    for (bool removing : {false, true}) {
+        SCOPED_TRACE(removing);
+        AbortBench bench("127.0.0.67", faultPlan("delayed-reply@600"));
+        ASSERT_TRUE(bench.sim.putFile("c:HELLO.PRG", "10 PRINT \"OLD\"\r\n"));
+        bench.once->cancelWhen = [&](int32_t action, const std::string&) {
+            return action == Renova::AI_CopyingFiles && (!removing || bench.received("rm c:"));
+        };
+        bench.writePackage({{"HELLO.PRG", "c:/HELLO.PRG", program}});
+        EXPECT_EQ(bench.run().Number(), 113);
+        // The printer reads in a thread of its own: a line sent as the link
+        // went would still arrive.
+        EXPECT_FALSE(Platform::WaitUntil([&] { return bench.received("cat -S"); }, 1000));
+        if (removing) {
+            EXPECT_FALSE(bench.sim.files().contains("c:HELLO.PRG"));
+        } else {
+            EXPECT_EQ(bench.sim.files().value("c:HELLO.PRG").toStdString(), "10 PRINT \"OLD\"\r\n");
+            EXPECT_FALSE(bench.received("rm c:"));
+        }
+    }
 }
 
 TEST(InstallAbort, AnAbortDuringAnUploadThePrinterHasStoppedReadingEndsTheJobAtOnce) {

@@ -131,32 +131,34 @@ TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAf
     const std::string flashing =
         "\"Update firmware\" cannot be stopped: it will be finished, and the installation stops after it.";
     // An abort that stops the step says nothing: the page that follows does.
+    // The flash stops until it stores the kernel.
     progress(40, "127.0.0.21", Renova::AI_CopyingFiles);
     EXPECT_EQ(abortText(), "");
-    progress(60, "127.0.0.21", Renova::AI_UpdatingFirmware);
+    bool cancel = false;
+    control->Progress("", 0, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    control->Progress("Uploading Firmware", 20, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
     abort();
-    EXPECT_EQ(abortText(), flashing);
-    progress(100, "127.0.0.21", Renova::AI_Rebooting);
-    EXPECT_EQ(abortText(), flashing);
-
-    // Clicked before that step's first report: its first report says it.
+    EXPECT_EQ(abortText(), "");
     auto again = std::make_unique<ctlTransfer>();
     again->AddPrinter("Com1", "Printer on com1");
-    again->UpdateStart(actionList({Renova::AI_SettingUser, Renova::AI_UpdatingFirmware}), "Com1");
-    bool cancel = false;
-    again->Progress("", 100, "Com1", Renova::AI_SettingUser, cancel);
+    again->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
+    again->Progress("Rebooting", 70, "Com1", Renova::AI_UpdatingFirmware, cancel);
     again->findChild<QPushButton*>("cmdAbort")->click();
     auto* label = again->findChild<QLabel*>("lblAbort");
-    EXPECT_EQ(label->text().toStdString(), "");
-    again->Progress("Uploading Firmware", 3, "Com1", Renova::AI_UpdatingFirmware, cancel);
     EXPECT_EQ(label->text().toStdString(), flashing);
+    again->Progress("", 100, "Com1", Renova::AI_Rebooting, cancel);
+    EXPECT_EQ(label->text().toStdString(), flashing);
+
+    // Clicked before the storing's first report: that report says it.
+    control->Progress("Storing Firmware", 50, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    EXPECT_EQ(abortText(), flashing);
 
     // Clicked as the next printer's job starts: the last job's flash is no step of it.
     auto next = std::make_unique<ctlTransfer>();
     next->AddPrinter("127.0.0.21", "Annex");
     next->AddPrinter("127.0.0.22", "Basement");
     next->UpdateStart(actionList({Renova::AI_UpdatingFirmware}), "127.0.0.21");
-    next->Progress("", 100, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    next->Progress("Rebooting", 100, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
     next->UpdateStart(actionList({Renova::AI_Connecting}), "127.0.0.22");
     next->findChild<QPushButton*>("cmdAbort")->click();
     EXPECT_EQ(next->findChild<QLabel*>("lblAbort")->text().toStdString(), "");

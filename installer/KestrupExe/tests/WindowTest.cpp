@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <set>
 
+#include "Brindle/FileTransfer.h"
 #include "HubletSimProcess.h"
 #include "KestrupExe/WizardSettings.h"
 #include "KestrupExe/ctlConnectionType.h"
@@ -659,13 +661,16 @@ TEST_F(WindowTest, AnAbortDuringASlowFlashSaysAtOnceThatItFinishesAndTheFinishPa
     PrinterSim::Printer printer(PrinterSim::Profile::forVersion("8.10"),
                                 PrinterSim::FaultPlan{*PrinterSim::Fault::parse("slow-flakef")});
     ASSERT_NO_FATAL_FAILURE(toComOne(printer, comDir));
-    // The page as the flash runs on after the click.
+    // The page as the flash runs on after the click, which comes once the
+    // page has heard of flakef: it has run for more than twice the time
+    // between two reports.
     abortShot_ = "page7-abort-during-flash";
+    QElapsedTimer storing;
     EXPECT_TRUE(installAbortingWhen([&] {
-        for (const QByteArray& shown : printer.displayHistory())
-            if (shown.contains("Storing Kernel"))
-                return true;
-        return false;
+        for (const QByteArray& line : printer.receivedLines())
+            if (!storing.isValid() && line.contains("RUN\"flakef"))
+                storing.start();
+        return storing.isValid() && storing.elapsed() >= 1200;
     }));
     EXPECT_EQ(
         abortTextAtClick_,
@@ -682,6 +687,63 @@ TEST_F(WindowTest, AnAbortDuringASlowFlashSaysAtOnceThatItFinishesAndTheFinishPa
     shoot(*wizard, "page9-abort-stopped-nothing");
     wizard.reset();
     comSeam_.reset();
+}
+
+TEST_F(WindowTest, AnAbortDuringAStalledFirmwareUploadEndsWithinSecondsOnThePageOfTheStoppedRun) {
+    // The demo firmware, made 2 MiB long, to Dispatch alone, whose cat stops
+    // reading after 100,000 bytes; Alt+A once it has.
+    constexpr qint64 StallAt = 100000;
+    std::filesystem::resize_file(home() + "/" + DemoFiles::FirmwareImage, 2 << 20);
+    PrinterSim::Printer first(
+        PrinterSim::Profile::forVersion("8.10"),
+        PrinterSim::FaultPlan{*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt))});
+    PrinterSim::Printer second(PrinterSim::Profile::forVersion("8.10"));
+    ASSERT_NO_FATAL_FAILURE(startPrintServers(first, second));
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    ASSERT_NO_FATAL_FAILURE(choose(true));
+    ASSERT_NO_FATAL_FAILURE(toBothPrinters());
+    tabTo(find<Platform::Ui::ListView>("ListView1"));
+    press(Qt::Key_Space);
+    QElapsedTimer pressed;
+    std::string saidAtPress;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pressed.isValid() || first.heldUploadBytes() != StallAt)
+            return;
+        // Without a window manager nothing hands the focus back after the login.
+        wizard->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+        pressed.start();
+        press(Qt::Key_A, Qt::AltModifier);
+        saidAtPress = find<QLabel>("lblAbort")->text().toStdString();
+        grab(*wizard, "page7-abort-during-upload");
+    });
+    watch.start();
+    press(Qt::Key_Return);
+    watch.stop();
+    ASSERT_TRUE(pressed.isValid());
+    const int64_t took = pressed.elapsed();
+    // An upload that can be stopped promises nothing more.
+    EXPECT_EQ(saidAtPress, "");
+    // Well before the least of the waits it must not wait out: the printer's
+    // cat and command line after a failed upload (then the failure's
+    // settling, a close behind unread bytes and the upload's idle time-out).
+    EXPECT_LT(took, Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                        Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+    ASSERT_EQ(robot.boxes.size(), 1u);
+    EXPECT_EQ(robot.boxes[0].text,
+              "Error: The operation was cancelled.(113)\n\nPrinter: 127.0.0.2 (Dispatch)");
+    EXPECT_EQ(wizard->CurrentStep(), StepFailure);
+    EXPECT_EQ(reportText("ctlReportErr"),
+              "The installation was stopped by Abort.\n\n"
+              "Not updated:\n127.0.0.2 (Dispatch): Error: The operation was cancelled.(113)\n\n"
+              "See the log file for more information.");
+    const std::string log = Platform::Files::ReadFileContents(WizardSettings::LogFilePath());
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    EXPECT_TRUE(first.storedKernels().isEmpty());
+    EXPECT_EQ(second.connections(), 0);
+    shoot(*wizard, "page8-aborted-upload");
 }
 
 TEST_F(WindowTest, ADoubleReturnAfterTheLoginInstallsToTheEnd) {

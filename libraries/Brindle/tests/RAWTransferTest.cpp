@@ -33,7 +33,8 @@ const std::string End(RawDownloadScanner::EndMarker);
 
 // A printer's TCP side in a thread of its own: each time bytes arrive, the
 // script sees all received so far and says what to send back, and whether to
-// drop the link.
+// drop the link. Without a script it reads as fast as the bytes come, keeps
+// none of them and answers nothing: only their count.
 class ScriptedPrinter {
 public:
     using Script = std::function<std::string(const std::string& received, bool& drop)>;
@@ -60,6 +61,7 @@ public:
         std::lock_guard lock(mutex_);
         return received_;
     }
+    size_t count() const { return count_; }
     // The host has closed the link: received() is all it sent.
     bool closed() const { return closed_; }
 
@@ -70,6 +72,9 @@ private:
             return;
         char chunk[65536];
         for (ssize_t n; (n = ::recv(link, chunk, sizeof chunk, 0)) > 0;) {
+            count_ += static_cast<size_t>(n);
+            if (!script_)
+                continue;
             std::string all;
             {
                 std::lock_guard lock(mutex_);
@@ -97,6 +102,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::string received_;
+    std::atomic<size_t> count_ = 0;
     std::atomic<bool> closed_ = false;
 };
 
@@ -296,6 +302,34 @@ TEST_F(RAWTransferTest, AnAbortDuringAnUploadEndsItAtOnceWhenThePrinterNeverAnsw
     EXPECT_EQ(transfer->Status(), Tethra::FileTransfer_FileAbort);
     EXPECT_LT(receiver->cancelled.elapsed(), transfer->IdleTimeoutMs() / 2);
     EXPECT_EQ(clients(), 1);
+}
+
+TEST_F(RAWTransferTest, AnAbortIsHeardBetweenBlocksWhileThePrinterReadsAsFastAsTheyGo) {
+    // A printer that never lets the send window fill: the wait does not
+    // come round before the last block, so the sending itself must stop.
+    const std::string data = pattern(48 << 20);
+    fs::path file = dir_ / "up.bin";
+    std::ofstream(file, std::ios::binary) << data;
+    ScriptedPrinter printer(nullptr);
+    auto transfer = transferTo(printer);
+    auto receiver = Automation::New<CancelOnceMoving>();
+    auto progress = CancelOnceMoving::progressFor(data.size(), receiver, 1);
+    int32_t sentAtCancel = -1;
+    receiver->when = [&] {
+        sentAtCancel = progress->SubValue();
+        return true;
+    };
+    transfer->setProgressObject(progress);
+    const std::string command = uploadCommand(data.size());
+    Automation::Error error = raisedError(
+        [&] { transfer->Upload(file.string(), "c:f", static_cast<int32_t>(data.size()), command); });
+    ASSERT_TRUE(receiver->cancelled.isValid());
+    ASSERT_LT(sentAtCancel, static_cast<int32_t>(data.size())) << "the abort came after the last block";
+    EXPECT_EQ(error.Number(), 113);
+    ASSERT_TRUE(Platform::WaitUntil([&] { return printer.closed(); }, 5000));
+    // Not a block went after the one the abort was heard behind.
+    EXPECT_LE(printer.count(), command.size() + static_cast<size_t>(sentAtCancel));
+    EXPECT_EQ(progress->SubValue(), sentAtCancel);
 }
 
 TEST_F(RAWTransferTest, AnAbortKnownBeforeTheCatStartsSendsNothing) {

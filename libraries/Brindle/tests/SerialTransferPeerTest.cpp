@@ -1,5 +1,6 @@
 // ZModem and Kermit transfers through a serial Connection against lrzsz and
 // G-Kermit on the far end of a pseudo-terminal line.
+#include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "Brindle/ZModemTransfer.h"
 #include "ControlHarness.h"
 #include "ErrorNumber.h"
+#include "Gaugely/Progress.h"
 #include "PtyPeer.h"
 #include "Tethra/Global.h"
 #include "Tethra/SerPort.h"
@@ -139,6 +141,40 @@ TEST_F(SerialTransferPeer, RefusalsAndFailures) {
     EXPECT_EQ(errorNumberOf([&] { none->Upload("a", "b", 1, ""); }), 116);
     none->setConnection(Tethra::Global::CreateNetConnectionObj("127.0.0.1", 9));
     EXPECT_EQ(errorNumberOf([&] { none->Upload("a", "b", 1, ""); }), 117);
+}
+
+TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
+    // Nothing answers on the line, so no block comes at which the transfer
+    // could hear the abort: its wait hears it, long before the protocol's
+    // own time-out would end the transfer as a failure.
+    class CancelAfter : public Automation::Object, public Gaugely::IProgressCallBack {
+    public:
+        void Feedback(const Ref<Gaugely::Progress>&, bool& Cancel) override {
+            Cancel = clock.elapsed() >= 200;
+        }
+        QElapsedTimer clock;
+    };
+    for (bool zmodem : {true, false}) {
+        SCOPED_TRACE(zmodem);
+        TempFolder work;
+        Pty silent;
+        ComDir com{silent.slaveName()};
+        auto connection = Tethra::Global::CreateSerialConnectionObj(1, 115200, Tethra::Parity_None, 8, 1,
+                                                                    Tethra::HandShake_None);
+        writeFile(work.file("a.bin"), randomBytes(4096, 3));
+        auto transfer = zmodem ? make<ZModemTransfer>(connection) : make<KermitTransfer>(connection);
+        auto receiver = Automation::New<CancelAfter>();
+        auto progress = Automation::New<Gaugely::Progress>();
+        progress->TaskAdd("Uploading", 4096);
+        progress->setTaskIndex(1);
+        progress->setNotificationInterval(20);
+        progress->setReceiver(receiver);
+        progress->setStart(true);
+        transfer->setProgressObject(progress);
+        receiver->clock.start();
+        EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 4096, ""); }), 113);
+        EXPECT_LT(receiver->clock.elapsed(), Platform::Serial::TransferOptions{}.timeoutMs / 2);
+    }
 }
 
 TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBound) {

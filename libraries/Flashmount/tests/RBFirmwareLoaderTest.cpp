@@ -326,21 +326,34 @@ TEST(RBFirmwareLoader, CancelDuringTheUploadStopsBeforeFlakef) {
 }
 
 TEST(RBFirmwareLoader, CancelAfterTheUploadsLastByteStopsBeforeFlakef) {
-    FlashBench bench("8.10");
-    const std::string image = kernelImage("Rubric 8.10", 30000);
-    bench.load(image);
-    // The transfer's last notification comes once it is done and looks at
-    // no cancel any more: only the boundary after the upload can see this one.
-    bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
-        return progress.Text() == "Uploading Firmware" && !progress.Start();
-    };
-    EXPECT_TRUE(isError(raisedError([&] { bench.loader->Flash(bench.progress); }), 113, RaisedInFlash,
-                        ErrorTextProvider::GetErrorText(113)));
-    EXPECT_EQ(bench.sim.files().value("tmp:KERNEL.BIN").toStdString(), image);
-    EXPECT_FALSE(bench.received("RUN\"flakef tmp:KERNEL.BIN"));
-    EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
-    EXPECT_FALSE(bench.received("REBOOT"));
-    expectOpenedOnce(bench);
+    // The upload is whole, so the printer takes commands again: a shrunk
+    // image buffer is given back, the kernel that fills its room removed first.
+    PrinterSim::Profile tight = profileOf("8.10");
+    tight.ramKb = 64;
+    for (bool shrunk : {false, true}) {
+        SCOPED_TRACE(shrunk);
+        FlashBench bench(shrunk ? tight : profileOf("8.10"), {}, FlashBench::Link::Tcp);
+        const std::string image = kernelImage("Rubric 8.10", shrunk ? 16384 - 3072 + 1 : 30000);
+        bench.load(image);
+        // The transfer's last notification comes once it is done and looks at
+        // no cancel any more: only the boundary after the upload can see this one.
+        bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
+            return progress.Text() == "Uploading Firmware" && !progress.Start();
+        };
+        EXPECT_TRUE(isError(raisedError([&] { bench.loader->Flash(bench.progress); }), 113, RaisedInFlash,
+                            ErrorTextProvider::GetErrorText(113)));
+        if (shrunk) {
+            EXPECT_TRUE(bench.receivedInOrder({"SETUP\"MEDIA,MEDIA SIZE,WIDTH,1", "RUN\"rm tmp:KERNEL.BIN",
+                                               "SETUP\"MEDIA,MEDIA SIZE,WIDTH,832"}));
+            EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
+        } else {
+            EXPECT_EQ(bench.sim.files().value("tmp:KERNEL.BIN").toStdString(), image);
+        }
+        EXPECT_FALSE(bench.received("RUN\"flakef tmp:KERNEL.BIN"));
+        EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
+        EXPECT_FALSE(bench.received("REBOOT"));
+        expectOpenedOnce(bench);
+    }
 }
 
 TEST(RBFirmwareLoader, ReceiveBufferOfASerialChannelOnly) {
