@@ -154,10 +154,12 @@ void ctlTransfer::tellAbortWaits() {
     // The engine finishes such a step whatever it is told; the user learns
     // at once that the run ends only after it.
     if (abortRequested_ && lblAbort->text().isEmpty() &&
-        Renova::FinishesOnceBegun(reportedAction_, reportedInfo_))
+        Renova::FinishesOnceBegun(reportedAction_, reportedInfo_)) {
         lblAbort->setText(Platform::Ui::toQString(
             "\"" + ActionText(reportedAction_) +
             "\" cannot be stopped: it will be finished, and the installation stops after it."));
+        Q_EMIT AbortWaits();
+    }
 }
 
 std::string ctlTransfer::AbortWaitsFor() const {

@@ -60,6 +60,11 @@ public:
     // that it cannot be stopped; empty where none does.
     std::string AbortWaitsFor() const;
 
+Q_SIGNALS:
+    // The control has told that the running step cannot be stopped.
+    void AbortWaits();
+
+public:
     // The control as the engine's callback client (ConfigBag.CallbackClient).
     // It holds the control weakly: once the control is gone its members raise 91.
     Automation::Ref<Renova::ICallback> Callback() const { return callback_; }

@@ -202,6 +202,12 @@ frmWizard::frmWizard(const std::string& commandLine, QWidget* parent)
     connect(ctlLicense1, qOverload<bool>(&ctlLicense::Agreed), this, [this] { pageEvent(StepLicense); });
     connect(ctlSerialPorts1, &ctlSerialPorts::SerPortSelected, this, [this] { pageEvent(StepSerialPort); });
     connect(ctlSerialPorts1, &ctlSerialPorts::NoSerPortSelected, this, [this] { pageEvent(StepSerialPort); });
+    // Where the step running when a signal came cannot be stopped, at once
+    // or once its next report shows it.
+    connect(ctlTransfer1, &Ferrymate::ctlTransfer::AbortWaits, this, [this] {
+        if (endSignal_)
+            tellSignalWaits();
+    });
     connect(ctlVantorSelect1, &Modelpick::ctlVantorSelect::SelectionMade, this,
             [this] { pageEvent(StepNetworkPrinters); });
     connect(ctlVantorSelect1, &Modelpick::ctlVantorSelect::NoSelectionMade, this,
@@ -604,13 +610,18 @@ void frmWizard::EndBySignal(int signal) {
         endProgram();
         return;
     }
+    // Told already (the user's Abort came first), the control tells no more.
+    const bool told = !ctlTransfer1->AbortWaitsFor().empty();
     ctlTransfer1->Abort();
+    if (told)
+        tellSignalWaits();
+}
+
+void frmWizard::tellSignalWaits() const {
     // The terminal that sent the signal would hear nothing until the step ends.
-    const std::string waitsFor = ctlTransfer1->AbortWaitsFor();
-    if (!waitsFor.empty())
-        std::cerr << "Kestrup: " << Platform::TerminationSignals::Name(signal) << " received. \"" << waitsFor
-                  << "\" of " << updatingPrinter_
-                  << " cannot be stopped: it is being finished, and Kestrup ends after it." << std::endl;
+    std::cerr << "Kestrup: " << Platform::TerminationSignals::Name(endSignal_) << " received. \""
+              << ctlTransfer1->AbortWaitsFor() << "\" of " << updatingPrinter_
+              << " cannot be stopped: it is being finished, and Kestrup ends after it." << std::endl;
 }
 
 std::unique_ptr<Platform::TerminationSignals> ListenForEndSignals(frmWizard& wizard) {

@@ -131,6 +131,9 @@ private:
     void showRunEnd();
     void chkShowIntro_Click();
 
+    // Tells standard error that the step running when the signal came
+    // cannot be stopped, and that the program ends after it.
+    void tellSignalWaits() const;
     // The installation step: the run, its end page, and the end of the
     // program where a signal came during the run.
     void runInstallationStep();

@@ -233,7 +233,7 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         if (flashed) {
             // Told while the flash still runs (it takes eight seconds).
             EXPECT_TRUE(childSays(waits, true)) << errors;
-            EXPECT_TRUE(printer->storedKernels().isEmpty());
+            EXPECT_EQ(log().find("Firmware update finished"), std::string::npos) << log();
         }
         EXPECT_EQ(childEnds(), 128 + phase.signal) << output;
         EXPECT_EQ(output.find("box: "), std::string::npos) << output;
