@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Renova/Enums.h"
+#include "messages/RunStop.h"
 #include "messages/WeakControl.h"
 #include "ui/Icons.h"
 #include "ui/ListView.h"
@@ -147,14 +148,15 @@ ctlTransfer::~ctlTransfer() = default;
 
 void ctlTransfer::cmdAbort_Click() {
     abortRequested_ = true;
+    // Heard by every wait of the run, also those that were given no Progress.
+    Platform::RunStop::Request();
     tellAbortWaits();
 }
 
 void ctlTransfer::tellAbortWaits() {
     // The engine finishes such a step whatever it is told; the user learns
     // at once that the run ends only after it.
-    if (abortRequested_ && lblAbort->text().isEmpty() &&
-        Renova::FinishesOnceBegun(reportedAction_, reportedInfo_)) {
+    if (abortRequested_ && lblAbort->text().isEmpty() && Renova::FinishesOnceBegun(reportedAction_)) {
         lblAbort->setText(Platform::Ui::toQString(
             "\"" + ActionText(reportedAction_) +
             "\" cannot be stopped: it will be finished, and the installation stops after it."));
@@ -192,11 +194,10 @@ void ctlTransfer::UpdateStart(const Ref<Renova::ActionList>& oActionList, const 
     }
 }
 
-void ctlTransfer::Progress(const std::string& Info, int32_t Progress, const std::string&,
-                           int32_t CurrentAction, bool& Cancel) {
+void ctlTransfer::Progress(const std::string&, int32_t Progress, const std::string&, int32_t CurrentAction,
+                           bool& Cancel) {
     lvwActions->setText(lvwActions->Item(actionKey(CurrentAction)), 1, std::to_string(Progress) + " %");
     reportedAction_ = CurrentAction;
-    reportedInfo_ = Info;
     tellAbortWaits();
     // Every report hears it: the one it first reaches may come from an
     // operation that cannot stop, and the run must still stop after it.

@@ -81,7 +81,6 @@ private:
     // The step of the running job that reported last (0 before its first
     // report), and that report's text.
     int32_t reportedAction_ = 0;
-    std::string reportedInfo_;
 
     Platform::Ui::ListView* lvwPrinters;
     Platform::Ui::ListView* lvwActions;

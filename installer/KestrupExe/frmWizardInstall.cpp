@@ -20,6 +20,7 @@
 #include "errors/ErrorTextProvider.h"
 #include "messages/GuardedEntry.h"
 #include "messages/ModalBox.h"
+#include "messages/RunStop.h"
 #include "messages/TerminationSignals.h"
 #include "ui/Forms.h"
 
@@ -65,6 +66,7 @@ bool goOnAfter(const Automation::Error& error, const std::string& failed, const 
 
 void frmWizard::runInstallationStep() {
     installing_ = true;
+    Platform::RunStop::Clear();
     // However the run ends, its end page is set before a signal ends the program.
     cmdNavGuarded([this] {
         RunInstallation();

@@ -23,11 +23,11 @@ enum enumActionID : int32_t {
     AI_Finished = 99
 };
 
-// Whether the step a report comes from (its action, and its text `info`)
-// runs to its end once begun: an abort that comes during it stops the run
-// after the job, which ends with the printer updated. The flash is such a
-// step from the storing of the kernel on, which its reports name; before
-// it the printer keeps its firmware, and an abort stops the flash.
-bool FinishesOnceBegun(int32_t action, std::string_view info);
+// Whether the running step (of action `action`) runs to its end once begun:
+// an abort that comes during it stops the run after the job, which ends with
+// the printer updated. The flash is such a step from the storing of the
+// kernel on, which the loader holds against the run's stop; before it the
+// printer keeps its firmware, and an abort stops the flash.
+bool FinishesOnceBegun(int32_t action);
 
 } // namespace Renova

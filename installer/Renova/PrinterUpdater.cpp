@@ -146,7 +146,7 @@ void PrinterUpdater::forwardFeedback(const Ref<Gaugely::Progress>& progress, boo
     // that reported may not be one that stops. A flash that is storing its
     // kernel is not handed it: a printer stopped between two kernels is
     // worse off than one whose run ends when its flash has.
-    Cancel = cancel_ && !FinishesOnceBegun(currentAction_, progress->Text());
+    Cancel = cancel_ && !FinishesOnceBegun(currentAction_);
 }
 
 Platform::Files::TemporaryFile PrinterUpdater::GetTempFileFromData(const std::string& sData) {

@@ -5,14 +5,12 @@
 #include "Gaugely/Progress.h"
 #include "Renova/PrinterUpdater.h"
 #include "automation/Runtime.h"
+#include "messages/RunStop.h"
 
 namespace Renova {
 
-bool FinishesOnceBegun(int32_t action, std::string_view info) {
-    using Loader = Flashmount::RBFirmwareLoader;
-    if (action == AI_UpdatingFirmware)
-        return info == Loader::StoringTask || info == Loader::RebootingTask;
-    return action == AI_Rebooting || action == AI_Finished;
+bool FinishesOnceBegun(int32_t action) {
+    return action == AI_Rebooting || action == AI_Finished || Platform::RunStop::Held();
 }
 
 bool PrinterUpdater::CheckFirmwareFile() {

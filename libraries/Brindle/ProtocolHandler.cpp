@@ -6,6 +6,7 @@
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 
 namespace Brindle {
 
@@ -127,17 +128,18 @@ std::string ProtocolHandler::Command(std::string& Expression,
             try {
                 if (child)
                     child->setTaskIndex(1);
-                Connection->Send(Automation::left(frame, splitPos - 1), child);
+                // A send that moves nothing fails as its reply would.
+                Connection->Send(Automation::left(frame, splitPos - 1), child, Timeout);
                 if (auto owner = owner_.lock())
                     owner->PackageDelay();
                 if (child)
                     child->setTaskIndex(2);
-                Connection->Send(Automation::mid(frame, splitPos), child);
+                Connection->Send(Automation::mid(frame, splitPos), child, Timeout);
             } catch (...) {
                 keep();
                 abortPending_ = false;
                 try {
-                    Connection->Send(restoreLine);
+                    Connection->Send(restoreLine, nullptr, Timeout);
                 } catch (...) {
                     // The link that failed the frame may fail this too.
                 }
@@ -236,6 +238,8 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
             }
             cancelled = child->Cancel();
         }
+        // Heard also by a command that was given no Progress.
+        cancelled = cancelled || Platform::RunStop::Requested();
         if ((cancelled || abortPending_) && !replied)
             return Outcome::Cancelled;
         if (replied)

@@ -109,16 +109,24 @@ void RAWTransfer::detach() {
     Ref<NetCommWrapper> link = wrapper();
     if (!link)
         return;
+    // An upload that stopped before the printer took every byte leaves a
+    // printer that may read no more: its link is reset, not closed behind
+    // what is queued, which would keep the printer from its next client.
+    linkReset_ = uploading_ && (status_ == FileTransfer_Failure || status_ == FileTransfer_FileAbort) &&
+                 link->Connected() && link->Unacknowledged() > 0;
     // An aborted upload ends the job that sent it: nothing waits for the
     // printer's cat, which drops what it read at its own time-out.
-    if (status_ == FileTransfer_Failure || (status_ == FileTransfer_FileAbort && !uploading_))
+    if ((status_ == FileTransfer_Failure && !linkReset_) ||
+        (status_ == FileTransfer_FileAbort && !uploading_))
         connection_->Wait(FailureSettleMs, true);
     // An upload's collected replies served only its checks; a download
     // keeps what followed its end marker.
     if (uploading_)
         garbage_.clear();
     garbage_ += link->InputStr();
-    if (status_ == FileTransfer_FileAbort && uploading_) {
+    if (linkReset_) {
+        link->Abandon();
+    } else if (status_ == FileTransfer_FileAbort && uploading_) {
         // An aborted upload leaves the printer's cat reading the link, or a
         // printer that reads it no more: nothing more can be said on it, and
         // what it holds queued is not worth a wait. The link goes at once,

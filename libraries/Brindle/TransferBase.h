@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Brindle/ITransfer.h"
+#include "messages/RunStop.h"
 
 namespace Brindle {
 
@@ -18,10 +19,10 @@ public:
     std::string GarbageReceived() override { return garbage_; }
 
 protected:
-    // Whether the transfer is to stop: Abort, or the progress's Cancel,
-    // which stays heard once seen.
+    // Whether the transfer is to stop: Abort, the progress's Cancel or the
+    // run's stop, which stays heard once seen.
     bool abortRequested() {
-        if (progress_ && progress_->Cancel())
+        if ((progress_ && progress_->Cancel()) || Platform::RunStop::Requested())
             abort_ = true;
         return abort_;
     }

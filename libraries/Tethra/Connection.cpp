@@ -9,6 +9,7 @@
 #include "Tickard/Timer.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 
 namespace Tethra {
 
@@ -87,7 +88,8 @@ void Connection::Wait(const int32_t& lWaitForMilliSecs, bool AllowEvents) {
             ProcessEvents();
         else
             Platform::SleepWithoutEvents(std::clamp(lWaitForMilliSecs - timer->Elapsed() + 1, 1, 10));
-    } while (timer->Elapsed() <= lWaitForMilliSecs);
+        // The run's stop ends the wait: what follows it hears the stop.
+    } while (timer->Elapsed() <= lWaitForMilliSecs && !Platform::RunStop::Requested());
 }
 
 std::string Connection::ObjectData() {
@@ -212,11 +214,12 @@ void Connection::setPortOpen(bool value) {
     }
 }
 
-void Connection::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress) {
+void Connection::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress,
+                      int32_t lStallLimitMs) {
     if (busy_)
         ErrorTextProvider::RaiseLibraryError(121, "Connection:Send method");
     try {
-        iport_->Send(Expression, Progress);
+        iport_->Send(Expression, Progress, lStallLimitMs);
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "Connection:Send Method");
     }

@@ -54,7 +54,8 @@ public:
     // Counted: the first opener opens the port, the last closer closes it.
     void setPortOpen(bool value);
     bool Busy() const { return busy_; }
-    void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr);
+    void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
+              int32_t lStallLimitMs = 0);
     Automation::Variant ClassDebugID() const { return Automation::Variant(instanceId_); }
 
     Automation::Event<bool&> OnPortOpenChanged;

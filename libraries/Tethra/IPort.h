@@ -36,8 +36,11 @@ public:
     virtual void setParent(const Automation::Ref<Connection>& value) = 0;
     // Takes the port off its wrapper (closing the link first where needed).
     virtual void Destroy() = 0;
+    // A send that moves no byte for lStallLimitMs (0: the port's own limit)
+    // fails with 120: a printer that stops reading must not hold it for good.
     virtual void Send(const std::string& Expression,
-                      const Automation::Ref<Gaugely::Progress>& Progress = nullptr) = 0;
+                      const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
+                      int32_t lStallLimitMs = 0) = 0;
     virtual void ProcessEvents() = 0;
 };
 

@@ -9,13 +9,6 @@ namespace Tethra {
 using Automation::Ref;
 using Platform::ErrorTextProvider;
 
-namespace {
-
-constexpr int32_t ConnectLimitMs = 3000;
-constexpr int32_t DisconnectLimitMs = 10000;
-
-} // namespace
-
 NetCommWrapper::NetCommWrapper() : control_(Automation::New<Platform::Tcp::TcpControl>()) {
     control_->setRemoteHost(DefaultRemoteHost);
     control_->setRemotePort(DefaultRemotePort);
@@ -117,10 +110,10 @@ void NetCommWrapper::disconnect() {
     }
 }
 
+// A peer that has not taken what is queued by now reads no more: the link is
+// reset rather than closed behind those bytes, which would keep the peer busy.
 void NetCommWrapper::forceDown() {
-    control()->setLinger(false);
-    control()->setConnected(false);
-    control()->setLinger(true);
+    control()->Abandon();
 }
 
 int16_t NetCommWrapper::BytesSent() const {

@@ -35,11 +35,20 @@ public:
     Automation::Ref<INetCommClient> ClientRemove(const Automation::Ref<INetCommClient>& NetCommClient);
     int32_t ClientCount() const { return clients_.count(); }
 
+    // How long a connect, and a disconnect, may take.
+    static constexpr int32_t ConnectLimitMs = 3000;
+    static constexpr int32_t DisconnectLimitMs = 10000;
+
     bool Connected() const { return control()->Connected(); }
     // True connects and waits up to 3000 ms for Connected and ReadyToSend
     // (107 otherwise); False disconnects and waits up to 10000 ms, then
     // forces the link down.
     void setConnected(bool NewValue);
+    // Resets a link whose peer will not take what is still queued; one on
+    // which the peer took every byte just closes (see TcpControl::Abandon).
+    void Abandon() { control()->Abandon(); }
+    // Bytes sent that the peer has not acknowledged yet.
+    int64_t Unacknowledged() const { return control()->Unacknowledged(); }
     void ProcessEvents() { control()->ProcessEvents(); }
     int16_t BytesSent() const;
     // Bytes for a byte array, text otherwise.

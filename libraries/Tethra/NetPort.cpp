@@ -140,11 +140,9 @@ void NetPort::closeLink() {
     timer->Reset();
     do {
         pumpParent();
-        if (timer->Elapsed() > CloseLimitMs) {
-            wrapper()->setLinger(false);
-            wrapper()->setConnected(false);
-            wrapper()->setLinger(true);
-        }
+        // A printer that has not taken what is queued by now reads no more.
+        if (timer->Elapsed() > CloseLimitMs)
+            wrapper()->Abandon();
     } while (wrapper()->Connected());
 }
 
@@ -177,7 +175,8 @@ void NetPort::Receive() {
         raiseOnReceive();
 }
 
-void NetPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress) {
+void NetPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress,
+                   int32_t lStallLimitMs) {
     if (!PortOpen())
         ErrorTextProvider::RaiseLibraryError(102, "NetPort:Send method");
     if (Busy())
@@ -185,7 +184,7 @@ void NetPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     // An abort left from before this send does not cut it short.
     abort_ = false;
     try {
-        sendLoop(Expression, Progress);
+        sendLoop(Expression, Progress, stallLimit(lStallLimitMs));
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "NetPort:Send Method");
     }
@@ -195,7 +194,8 @@ void NetPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     }
 }
 
-void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& progress) {
+void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& progress,
+                       int32_t stallLimitMs) {
     const size_t total = text.size();
     if (progress) {
         progress->setSubTopValue(static_cast<int32_t>(total));
@@ -212,7 +212,7 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
             if (error.Number() == TcpControlError::WouldBlock) {
                 readyToSend_ = false;
                 if (wrapper()->BytesSent() == 0)
-                    waitForRoom(position, progress);
+                    waitForRoom(position, progress, stallLimitMs);
             } else if (error.Number() == TcpControlError::NotConnected && wrapper()->Connected()) {
                 waitParent(RetryWaitMs);
                 continue;
@@ -220,27 +220,28 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
                 throw; // the link is gone, or another failure
             }
         }
-        if (progress) {
+        if (progress)
             progress->setSubValue(static_cast<int32_t>(position));
-            if (progress->Cancel())
-                abort_ = true;
-        }
-        if (abort_ || position >= total)
+        if (stopAsked(progress) || position >= total)
             return;
         pumpParent();
     }
 }
 
-// Until the control has room again, the send is cancelled, or the link is gone.
-void NetPort::waitForRoom(size_t position, const Ref<Gaugely::Progress>& progress) {
+// Until the control has room again, the send is stopped, or the link is gone;
+// a printer that takes nothing more for the stall limit fails the send.
+void NetPort::waitForRoom(size_t position, const Ref<Gaugely::Progress>& progress, int32_t stallLimitMs) {
+    auto stall = Automation::New<Tickard::Timer>();
+    stall->Reset();
     do {
         pumpParent();
-        if (progress) {
+        if (progress)
             progress->setSubValue(static_cast<int32_t>(position));
-            if (progress->Cancel())
-                abort_ = true;
-        }
-    } while (!abort_ && !readyToSend_ && wrapper()->Connected());
+        if (stopAsked(progress))
+            return;
+        if (stall->Elapsed() > stallLimitMs)
+            ErrorTextProvider::RaiseLibraryError(120, {});
+    } while (!readyToSend_ && wrapper()->Connected());
 }
 
 } // namespace Tethra

@@ -34,8 +34,8 @@ public:
     void setPortOpen(bool value) override;
     Automation::ByteArray Received() override;
     void Destroy() override;
-    void Send(const std::string& Expression,
-              const Automation::Ref<Gaugely::Progress>& Progress = nullptr) override;
+    void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
+              int32_t lStallLimitMs = 0) override;
     void ProcessEvents() override;
 
     // INetCommClient
@@ -57,8 +57,10 @@ private:
     NetCommWrapper* wrapper() const { return wrapper_.operator->(); }
     void openLink();
     void closeLink();
-    void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress);
-    void waitForRoom(size_t position, const Automation::Ref<Gaugely::Progress>& progress);
+    void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress,
+                  int32_t stallLimitMs);
+    void waitForRoom(size_t position, const Automation::Ref<Gaugely::Progress>& progress,
+                     int32_t stallLimitMs);
     void waitParent(int32_t ms);
 
     Automation::Ref<NetCommWrapper> wrapper_;

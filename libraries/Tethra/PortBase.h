@@ -9,11 +9,19 @@
 #include "automation/Object.h"
 #include "automation/Ref.h"
 
+namespace Gaugely {
+class Progress;
+}
+
 namespace Tethra {
 
 class PortBase : public Automation::Object, public IPort {
 public:
     ~PortBase() override;
+
+    // How long a send may move nothing (a line held by handshake, a printer
+    // that reads no more) before it ends with 120, when its caller gives no limit.
+    static constexpr int32_t StallLimitMs = 30000;
 
     bool Abort() override { return abort_; }
     void setAbort(bool value) override { abort_ = value; }
@@ -35,6 +43,12 @@ protected:
     void raiseOnReceive();
     // The member's source text: the class name, a colon and the member.
     std::string source(const char* member) const { return className_ + ":" + member; }
+
+    // Whether the send is to stop: Abort, the caller's Cancel, or the run's
+    // stop, which stays heard once seen.
+    bool stopAsked(const Automation::Ref<Gaugely::Progress>& progress);
+    // The stall limit of a send: the caller's, else the port's own.
+    static int32_t stallLimit(int32_t asked) { return asked > 0 ? asked : StallLimitMs; }
 
     bool abort_ = false;
 

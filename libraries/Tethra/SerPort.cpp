@@ -271,7 +271,8 @@ void SerPort::Receive() {
         raiseOnReceive();
 }
 
-void SerPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress) {
+void SerPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress,
+                   int32_t lStallLimitMs) {
     if (!PortOpen())
         ErrorTextProvider::RaiseLibraryError(102, "SerPort:Send method");
     if (Busy())
@@ -279,7 +280,7 @@ void SerPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     // An abort left from before this send does not cut it short.
     abort_ = false;
     try {
-        sendLoop(Expression, Progress);
+        sendLoop(Expression, Progress, stallLimit(lStallLimitMs));
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "SerPort:Send method");
     }
@@ -289,7 +290,8 @@ void SerPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     }
 }
 
-void SerPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& progress) {
+void SerPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& progress,
+                       int32_t stallLimitMs) {
     const size_t total = text.size();
     if (progress) {
         progress->setSubTopValue(static_cast<int32_t>(total));
@@ -310,13 +312,11 @@ void SerPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
             stall->Reset();
             if (progress)
                 progress->setSubValue(static_cast<int32_t>(position));
-        } else if (stall->Elapsed() > StallLimitMs) {
+        } else if (stall->Elapsed() > stallLimitMs) {
             // The line has not moved for a long time (held by its handshake).
             ErrorTextProvider::RaiseLibraryError(120, {});
         }
-        if (progress && progress->Cancel())
-            abort_ = true;
-        if (abort_)
+        if (stopAsked(progress))
             return;
         if (position >= total)
             return awaitSent(progress);
@@ -334,9 +334,7 @@ void SerPort::awaitSent(const Ref<Gaugely::Progress>& progress) {
     timer->Reset();
     while (wrapper()->OutBufferCount() != 0 && timer->Elapsed() <= DrainLimitMs) {
         pumpParent();
-        if (progress && progress->Cancel())
-            abort_ = true;
-        if (abort_)
+        if (stopAsked(progress))
             return;
     }
     // Output of nothing fails on a line that is down, with the line's error.

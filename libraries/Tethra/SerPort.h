@@ -44,8 +44,8 @@ public:
     void setPortOpen(bool value) override;
     Automation::ByteArray Received() override;
     void Destroy() override;
-    void Send(const std::string& Expression,
-              const Automation::Ref<Gaugely::Progress>& Progress = nullptr) override;
+    void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
+              int32_t lStallLimitMs = 0) override;
     void ProcessEvents() override;
 
     // ISerCommClient
@@ -68,10 +68,7 @@ public:
     // The settings text of the line: "115200,N,8,1".
     std::string SettingsText();
 
-    // How long the output may stay too full to take a chunk (a line held by
-    // handshake) before the send ends with 120, and how long a close, or the
-    // end of a send, waits for the output to drain.
-    static constexpr int32_t StallLimitMs = 30000;
+    // How long a close, or the end of a send, waits for the output to drain.
     static constexpr int32_t DrainLimitMs = 3000;
 
 private:
@@ -79,7 +76,8 @@ private:
     // Stores one line value if the control takes the settings text made with it.
     void setLineValue(int32_t& field, int32_t value, const char* source);
     void refuseWhileOpen(const char* source);
-    void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress);
+    void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress,
+                  int32_t stallLimitMs);
     // Until the last block has left, or for DrainLimitMs.
     void awaitSent(const Automation::Ref<Gaugely::Progress>& progress);
 

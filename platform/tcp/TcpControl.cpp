@@ -164,6 +164,39 @@ void TcpControl::setConnected(bool value) {
     }
 }
 
+int64_t TcpControl::Unacknowledged() const {
+    int64_t count = socket_->bytesToWrite() + static_cast<int64_t>(held_.size());
+    auto fd = socket_->socketDescriptor();
+    int inKernel = 0;
+    if (fd >= 0 && ::ioctl(static_cast<int>(fd), SIOCOUTQ, &inKernel) == 0)
+        count += inKernel;
+    return count;
+}
+
+void TcpControl::Abandon() {
+    if (state_ != State::Open && state_ != State::Closing) {
+        setConnected(false);
+        return;
+    }
+    if (Unacknowledged() == 0) {
+        finishClose();
+        return;
+    }
+    closeTimer_->stop();
+    streaming_ = false;
+    held_.clear();
+    drainInput();
+    // Closed with a zero linger time, the socket resets the link.
+    auto fd = socket_->socketDescriptor();
+    if (fd >= 0) {
+        const ::linger reset{1, 0};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    state_ = State::Closed;
+    socket_->abort();
+    queue(Kind::Disconnected, 0, "Reset");
+}
+
 // A close with Linger sends FIN after what is queued and lets go of the
 // socket only once the peer has acknowledged every byte (or closed): a socket
 // closed earlier would answer whatever the peer still sends with RST, and the

@@ -51,6 +51,15 @@ public:
     // With Linger on, a close first delivers what is queued; off, it closes
     // at once with what the kernel takes. Either way it ends with FIN.
     void setConnected(bool value);
+    // Lets go of a link whose peer will not take what is still queued (a
+    // printer that stopped reading): the link is reset (RST) and the queued
+    // bytes are dropped, so that the peer is free for its next client
+    // instead of waiting behind them. A link on which the peer has taken
+    // every byte closes as setConnected(false) without Linger closes it.
+    void Abandon();
+    // Bytes sent that the peer has not yet acknowledged, those the control
+    // still holds included.
+    int64_t Unacknowledged() const;
 
     std::string RemoteHost() const { return remoteHost_; }
     void setRemoteHost(const std::string& value) { remoteHost_ = value; }

@@ -25,6 +25,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "messages/RunStop.h"
+
 #ifdef KESTRUP_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -101,6 +103,16 @@ class EnvironmentGuard : public testing::EmptyTestEventListener {
     }
 };
 
+// The run's stop is the process's: each test begins a run of its own, and a
+// hold left behind would keep every later wait from hearing it.
+class RunStopGuard : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { Platform::RunStop::Clear(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (Platform::RunStop::Held())
+            ADD_FAILURE() << "the run's stop is still held after this test";
+    }
+};
+
 template <class Function> Function next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
@@ -145,6 +157,7 @@ int main(int argc, char** argv) {
         TestApplication app(argc, argv);
         ::testing::InitGoogleMock(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new EnvironmentGuard);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new RunStopGuard);
         EnvironmentWrites::arm();
         status = RUN_ALL_TESTS();
         // A write after the last test (a suite's tear-down) fails the program.

@@ -14,6 +14,7 @@
 #include "Ferrymate/ctlTransfer.h"
 #include "Renova/ConfigBag.h"
 #include "Renova/Enums.h"
+#include "messages/RunStop.h"
 #include "ui/ListView.h"
 
 namespace Ferrymate {
@@ -131,26 +132,35 @@ TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAf
     const std::string flashing =
         "\"Update firmware\" cannot be stopped: it will be finished, and the installation stops after it.";
     // An abort that stops the step says nothing: the page that follows does.
-    // The flash stops until it stores the kernel.
+    // The flash stops until it stores the kernel, whatever its reports say.
     progress(40, "127.0.0.21", Renova::AI_CopyingFiles);
     EXPECT_EQ(abortText(), "");
     bool cancel = false;
     control->Progress("", 0, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
-    control->Progress("Uploading Firmware", 20, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    control->Progress("Storing Firmware", 20, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
     abort();
     EXPECT_EQ(abortText(), "");
+    // Every wait of the run hears it, also one that was given no Progress.
+    EXPECT_TRUE(Platform::RunStop::Requested());
     auto again = std::make_unique<ctlTransfer>();
     again->AddPrinter("Com1", "Printer on com1");
     again->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
-    again->Progress("Rebooting", 70, "Com1", Renova::AI_UpdatingFirmware, cancel);
-    again->findChild<QPushButton*>("cmdAbort")->click();
     auto* label = again->findChild<QLabel*>("lblAbort");
-    EXPECT_EQ(label->text().toStdString(), flashing);
+    {
+        // The loader holds the run's stop while it stores the kernel.
+        Platform::RunStop::Hold storing;
+        again->Progress("Kernel wird gespeichert", 70, "Com1", Renova::AI_UpdatingFirmware, cancel);
+        again->findChild<QPushButton*>("cmdAbort")->click();
+        EXPECT_EQ(label->text().toStdString(), flashing);
+    }
     again->Progress("", 100, "Com1", Renova::AI_Rebooting, cancel);
     EXPECT_EQ(label->text().toStdString(), flashing);
 
     // Clicked before the storing's first report: that report says it.
-    control->Progress("Storing Firmware", 50, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    {
+        Platform::RunStop::Hold storing;
+        control->Progress("Storing Firmware", 50, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
+    }
     EXPECT_EQ(abortText(), flashing);
 
     // Clicked as the next printer's job starts: the last job's flash is no step of it.

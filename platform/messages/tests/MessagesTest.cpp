@@ -3,6 +3,7 @@
 #include "messages/HiddenWindow.h"
 #include "messages/MessagePump.h"
 #include "messages/ModalBox.h"
+#include "messages/RunStop.h"
 #include "messages/TerminationSignals.h"
 #include "messages/ThreadTimer.h"
 #include "messages/WeakControl.h"
@@ -248,4 +249,24 @@ TEST(TerminationSignals, ReachTheEventLoopInOrderKeepWhatIsIgnoredAndGiveBackThe
     EXPECT_EQ(TerminationSignals::Name(SIGTERM), "SIGTERM");
     EXPECT_EQ(TerminationSignals::Name(SIGHUP), "SIGHUP");
     EXPECT_EQ(TerminationSignals::Name(SIGINT), "SIGINT");
+}
+
+TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
+    Platform::RunStop::Clear();
+    EXPECT_FALSE(Platform::RunStop::Requested());
+    Platform::RunStop::Request();
+    {
+        Platform::RunStop::Hold storing;
+        {
+            Platform::RunStop::Hold cleanUp;
+            EXPECT_FALSE(Platform::RunStop::Requested());
+        }
+        // The outer step still holds it.
+        EXPECT_FALSE(Platform::RunStop::Requested());
+        EXPECT_TRUE(Platform::RunStop::Held());
+    }
+    EXPECT_TRUE(Platform::RunStop::Requested());
+    EXPECT_FALSE(Platform::RunStop::Held());
+    Platform::RunStop::Clear();
+    EXPECT_FALSE(Platform::RunStop::Requested());
 }
