@@ -1,5 +1,8 @@
 #include "Flashmount/RBFirmwareLoader.h"
 
+#include <optional>
+#include <vector>
+
 #include "Flashmount/KernelVersion.h"
 #include "Gaugely/IProgressCallBack.h"
 #include "automation/Error.h"
@@ -8,6 +11,7 @@
 #include "automation/Runtime.h"
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"
+#include "messages/RunStop.h"
 
 namespace Flashmount {
 
@@ -201,7 +205,8 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     bool opened = false;
     bool bufferReleased = false;
     bool uploadBegun = false;
-    bool uploading = false;
+    // From the storing of the kernel on, the run's stop waits for the flash.
+    std::optional<Platform::RunStop::Hold> finishing;
 
     // A cancel is honoured at the next task boundary even when the receiver
     // takes it back before the boundary comes (it does while flakef runs).
@@ -247,11 +252,10 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         WritePrinterDisplayMessage(kReceivingText, 1300, 10);
         printer->Command("LED 0 OFF\r");
         uploadBegun = true;
-        uploading = true;
         Upload(image->GetFirmwareData(), kKernelFile, Progress);
-        uploading = false;
 
         enterTask(Storing, 1000);
+        finishing.emplace();
         WritePrinterDisplayMessage(kStoringText, 1600, 10);
         Flake(kKernelFile, Progress);
         if (bufferReleased) {
@@ -284,30 +288,58 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
                 Progress->setAutoIncValue(0);
                 Progress->SetZeroProgress();
             });
-        // After an aborted upload nothing is said to the printer, as after
-        // the abort of any file's upload: its cat may still read the link, or
-        // it reads nothing more, and a command would wait for its time-out.
-        // A shrunk media size stays, with its values saved in the loader.
-        if (!(uploading && holder->Number() == kCancelled))
-            restoreSettings(uploadBegun && bufferReleased);
+        finishing.reset();
+        const std::string left = restoreSettings(connection, uploadBegun && bufferReleased);
         if (opened)
             Automation::ignoreError([&] { connection->setPortOpen(false); });
-        Automation::reraise(Automation::Error(holder->Number(), holder->Source(), holder->Description()),
-                            kFlashSource);
+        Automation::reraise(
+            Automation::Error(holder->Number(), holder->Source(), holder->Description() + left),
+            kFlashSource);
     }
 }
 
-void RBFirmwareLoader::restoreSettings(bool removeKernel) {
-    if (!printer_ || !printer_->Connection())
-        return;
-    if (receiveBufferRaised_)
-        Automation::ignoreError([&] { restoreReceiveBuffer(); });
+std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& connection, bool removeKernel) {
+    if (!printer_ || !connection)
+        return {};
+    Platform::RunStop::Hold cleanUp;
+    // A link that a stopped upload reset is closed now: one new connection
+    // serves every command that follows, and a printer that cannot be
+    // reached is not asked once for each.
+    bool reopened = false;
+    if (!connection->PortOpen())
+        reopened = Automation::ignoreError([&] { connection->setPortOpen(true); });
+    const bool reachable = connection->PortOpen();
+    std::vector<std::string> left;
+    auto putBack = [&](const std::string& key, int32_t value, auto&& command) {
+        if (!reachable || !Automation::ignoreError(command))
+            left.push_back("\"" + key + "\" back to " + std::to_string(value));
+    };
+    if (receiveBufferRaised_) {
+        const int32_t value = savedReceiveBuffer_;
+        putBack(receiveBufferKey(printer_->StdIO()), value, [&] { restoreReceiveBuffer(); });
+    }
     // The kernel file fills the room the shrunk image buffer gave tmp:; it
     // goes first, as after a flash that worked, or the media size comes back
     // with tmp: full.
-    if (removeKernel)
+    if (removeKernel && reachable)
         Automation::ignoreError([&] { printer_->KillFile(kKernelFile); });
-    Automation::ignoreError([&] { RestoreImageBufferMemory(); });
+    if (int64_t{savedMediaWidth_} + savedMediaLength_ != 0) {
+        const int32_t width = savedMediaWidth_;
+        const int32_t length = savedMediaLength_;
+        bool restored = reachable && Automation::ignoreError([&] { RestoreImageBufferMemory(); });
+        if (!restored) {
+            left.push_back("\"" + std::string(kMediaWidth) + "\" back to " + std::to_string(width));
+            left.push_back("\"" + std::string(kMediaLength) + "\" back to " + std::to_string(length));
+        }
+    }
+    if (reopened)
+        Automation::ignoreError([&] { connection->setPortOpen(false); });
+    if (left.empty())
+        return {};
+    std::string text = " The printer could not be given back what the update changed: set";
+    for (size_t i = 0; i < left.size(); ++i)
+        text += (i == 0 ? " " : i + 1 == left.size() ? " and " : ", ") + left[i];
+    return text + ".";
 }
 
 void RBFirmwareLoader::ClearPrinterTmp() {
@@ -338,6 +370,10 @@ void RBFirmwareLoader::ReleaseImageBufferMemory() {
     if (int64_t{savedMediaWidth_} + savedMediaLength_ >= 1)
         return;
     Ref<Brindle::MediaInfo> media = printer_->GetMediaInfo();
+    // 1 by 1 is what this shrinking leaves, never a printer's own size: an
+    // earlier update that could not give the size back left it, and said so.
+    if (media->Width <= 1 && media->Length <= 1)
+        return;
     savedMediaWidth_ = media->Width;
     savedMediaLength_ = media->Length;
     printer_->ChangeSetupParameter(kMediaWidth, "1");

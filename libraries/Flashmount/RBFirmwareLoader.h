@@ -66,10 +66,13 @@ private:
     void Flake(const std::string& file, const Automation::Ref<Gaugely::Progress>& progress);
     // Sets the serial receive buffer raised for flakef back to its old value.
     void restoreReceiveBuffer();
-    // After a failure: what the upgrade changed on the printer is put back
-    // where it can be, the kernel file on tmp: removed first when asked; a
-    // failure here does not hide the first one.
-    void restoreSettings(bool removeKernel);
+    // After a failure, an abort or a signal: what the upgrade changed on the
+    // printer is put back where it can be, the kernel file on tmp: removed
+    // first when asked. The run's stop is held meanwhile; on a link that a
+    // stopped upload reset it goes over a new connection. Gives what could
+    // not be put back, as a sentence for the error's description (empty when
+    // all was); a failure here does not hide the first one.
+    std::string restoreSettings(const Automation::Ref<Tethra::Connection>& connection, bool removeKernel);
 
     Automation::Ref<Brindle::Printer> printer_;
     Automation::Ref<Scoutel::RBFirmwareFile> image_;

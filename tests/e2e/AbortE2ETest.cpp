@@ -8,24 +8,32 @@
 #include <memory>
 
 #include "Brindle/FileTransfer.h"
+#include "Brindle/Global.h"
+#include "Brindle/RAWTransfer.h"
 #include "FlashBench.h"
 #include "HttpCapture.h"
 #include "InstallBench.h"
 #include "Scrivel/Enums.h"
+#include "Tethra/Global.h"
+#include "Tethra/NetCommWrapper.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 
 namespace {
 
 // A client whose Cancel says true on one report only, and false on every
-// other, whatever the engine passed in.
+// other, whatever the engine passed in; as the page's Abort does, it also
+// stops the run, which every wait hears.
 class OnceCancelling : public RecordingCallback {
 public:
     void Progress(const std::string& Info, int32_t Progress, const std::string& sPrinter,
                   int32_t CurrentAction, bool& Cancel) override {
         RecordingCallback::Progress(Info, Progress, sPrinter, CurrentAction, Cancel);
         Cancel = !given && (pressed || (cancelWhen && cancelWhen(CurrentAction, Info)));
-        if (Cancel)
+        if (Cancel) {
             carrier = reports.back();
+            Platform::RunStop::Request();
+        }
         given = given || Cancel;
         pressed = pressed || (pressAfter && pressAfter(CurrentAction, Info));
     }
@@ -198,57 +206,112 @@ TEST(InstallAbort, AnAbortOnTheFlashStepsFirstReportStopsItBeforeThePrinterIsTou
     EXPECT_FALSE(bench.received("FORMAT \"tmp:"));
 }
 
-TEST(InstallAbort, AnAbortDuringTheKernelsUploadEndsTheJobAtOnceAndThePrinterKeepsItsFirmware) {
+TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFound) {
     // Until the kernel is stored the flash stops as every step does: on a
     // printer whose cat has stopped reading (the image is larger than the
-    // socket buffers of both ends take), and during a ZModem upload on a
-    // serial line. Each kernel fills tmp: only once the image buffer is
-    // shrunk, which the aborted flash leaves as it is: nothing more is said
-    // to the printer.
+    // socket buffers of both ends take), aborted or run into the transfer's
+    // time-out, and during a ZModem upload on a serial line. Each kernel
+    // fills tmp: only once the image buffer is shrunk: whatever stopped the
+    // flash, the printer gets its media size back and loses the part of the
+    // kernel it took, over a new connection after the stalled one was reset.
+    // A printer that has left the network by then is named in the log with
+    // what it keeps.
     constexpr qint64 StallAt = 100000;
-    for (bool serial : {false, true}) {
-        SCOPED_TRACE(serial);
+    struct Case {
+        const char* name;
+        bool serial;
+        bool abort;
+        bool leaves;
+    };
+    for (const Case& run :
+         {Case{"abort", false, true, false}, Case{"abort on a serial line", true, true, false},
+          Case{"time-out", false, false, false}, Case{"printer gone", false, true, true}}) {
+        SCOPED_TRACE(run.name);
         const size_t size = 16 << 20;
         auto tight = PrinterSim::Profile::forVersion("8.10");
         tight.ramKb = static_cast<int>(size / 1024 * 4);
         std::unique_ptr<AbortBench> made =
-            serial ? std::make_unique<AbortBench>(InstallBench::OnCom1{}, PrinterSim::FaultPlan{}, tight)
-                   : std::make_unique<AbortBench>(
-                         "127.0.0.72", faultPlan(("stalled-read@" + std::to_string(StallAt)).c_str()), tight);
+            run.serial
+                ? std::make_unique<AbortBench>(InstallBench::OnCom1{}, PrinterSim::FaultPlan{}, tight)
+                : std::make_unique<AbortBench>(
+                      "127.0.0.72", faultPlan(("stalled-read@" + std::to_string(StallAt)).c_str()), tight);
         AbortBench& bench = *made;
         bench.bag->setInstallationType(Renova::IT_Firmware);
         bench.bag->setSourcePath(
             bench.folder.write("kernel.bin", FlashTesting::kernelImage("Rubric 8.20", size)));
-        QElapsedTimer pressed;
+        const int connectionsBefore = bench.sim.connections();
+        const QByteArray width = bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH");
+        const QByteArray length = bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH");
+        QElapsedTimer stalled;
         // Pressed while the upload is under way: on TCP once the printer
         // reads no more, on the line once some of the kernel went.
         bench.once->cancelWhen = [&](int32_t action, const std::string& info) {
             if (action != Renova::AI_UpdatingFirmware || info != "Uploading Firmware")
                 return false;
-            if (serial ? bench.once->reports.back().percent <= 15 : bench.sim.heldUploadBytes() != StallAt)
+            if (run.serial ? bench.once->reports.back().percent <= 15
+                           : bench.sim.heldUploadBytes() != StallAt)
                 return false;
-            if (!pressed.isValid())
-                pressed.start();
-            return true;
+            if (!stalled.isValid()) {
+                stalled.start();
+                if (run.leaves)
+                    bench.sim.leaveNetwork();
+            }
+            return run.abort;
         };
         auto error = bench.run();
-        ASSERT_TRUE(pressed.isValid());
-        const int64_t took = pressed.elapsed();
-        EXPECT_EQ(error.Number(), 113);
+        ASSERT_TRUE(stalled.isValid());
+        const int64_t took = stalled.elapsed();
+        EXPECT_EQ(error.Number(), run.abort ? 113 : 120);
         // Before the upload's end (57 %), so that the upload itself stopped.
-        EXPECT_LT(bench.once->carrier.percent, 57);
-        // Heard at once. The least of the waits that must not follow (the
-        // settling after a failure, the printer's cat and command line, the
-        // loader's clean-up, a close behind bytes nobody reads) is the
-        // restore time-out.
-        EXPECT_LT(took, Brindle::FileTransfer::MinimumRestoreTimeoutMs);
-        EXPECT_TRUE(bench.logged("UpdateFirmware error: " + error.Description() + "(113)"));
-        EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(113)");
+        EXPECT_LT(bench.once->reports.back().percent, 57);
+        if (run.leaves) {
+            // A printer that is not there is tried once.
+            EXPECT_LT(took, Tethra::NetCommWrapper::ConnectLimitMs +
+                                Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        } else if (run.abort) {
+            // Heard at once, clean-up included. The least of the waits that
+            // must not follow (the settling after a failure, the printer's
+            // cat and command line, a close behind bytes nobody reads) is
+            // the restore time-out.
+            EXPECT_LT(took, Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        } else {
+            // The transfer's own time-out, and no wait for a cat that ended
+            // with its reset link, nor one on a link that takes nothing more.
+            EXPECT_LT(took, Brindle::RAWTransfer::DefaultIdleTimeoutMs +
+                                Brindle::FileTransfer::MinimumCancelCatTimeoutMs);
+        }
+        EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(" +
+                                               std::to_string(error.Number()) + ")");
         EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
         EXPECT_TRUE(bench.received("SETUP\"MEDIA,MEDIA SIZE,WIDTH,1"));
-        for (const char* line :
-             {"flakef", "rm tmp:KERNEL.BIN", "SETUP\"MEDIA,MEDIA SIZE,WIDTH,832", "REBOOT"})
+        for (const char* line : {"flakef", "REBOOT"})
             EXPECT_FALSE(bench.received(line)) << line;
+        const std::string left = " The printer could not be given back what the update changed: set "
+                                 "\"MEDIA,MEDIA SIZE,WIDTH\" back to " +
+                                 width.toStdString() + " and \"MEDIA,MEDIA SIZE,LENGTH\" back to " +
+                                 length.toStdString() + ".";
+        if (run.leaves) {
+            EXPECT_TRUE(error.Description().ends_with(left)) << error.Description();
+            EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "1");
+            continue;
+        }
+        EXPECT_EQ(error.Description().find("could not be given back"), std::string::npos)
+            << error.Description();
+        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), width);
+        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), length);
+        EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
+        if (run.serial)
+            continue;
+        // The printer is free for its next client, in a run of its own.
+        Platform::RunStop::Clear();
+        EXPECT_GT(bench.sim.connections(), connectionsBefore + 1);
+        auto connection = Tethra::Global::CreateNetConnectionObj("127.0.0.72", bench.sim.port());
+        auto printer = Brindle::Global::CreatePrinterObj(connection);
+        EXPECT_EQ(
+            printer->Command("PRINT \"READY\"\r", nullptr, Brindle::FileTransfer::MinimumRestoreTimeoutMs),
+            "READY\r\n");
+        Brindle::Global::TeardownPrinterObj(printer);
+        Tethra::Global::TeardownConnectionObj(connection);
     }
 }
 

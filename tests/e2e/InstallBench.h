@@ -18,6 +18,7 @@
 #include "Scrivel/KSDoc.h"
 #include "TempFolder.h"
 #include "automation/Error.h"
+#include "messages/RunStop.h"
 #include "seams/Seams.h"
 
 // Everything the engine tells its ICallback, one text per call.
@@ -203,6 +204,8 @@ struct InstallBench {
 
     // Runs the job; the error it raised, or one numbered 0.
     Automation::Error run() {
+        // A run of its own, as the wizard begins each.
+        Platform::RunStop::Clear();
         try {
             engine->UpdatePrinter(bag);
         } catch (const Automation::Error& error) {

@@ -86,7 +86,7 @@ void Device::accept() {
     // One client at a time: later ones wait until this one leaves, in the
     // listen queue or, when several were accepted at once, among the server's
     // pending connections.
-    if (socket_ || rebooting_)
+    if (socket_ || rebooting_ || !server_.isListening())
         return;
     QTcpSocket* next = server_.nextPendingConnection();
     if (!next) {

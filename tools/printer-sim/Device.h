@@ -57,6 +57,8 @@ public:
     // In the device's thread: the break string has arrived (on the link or
     // over HTTP), so a printer that waited for it answers again.
     void breakReceived();
+    // In the device's thread: no new connection is taken.
+    void leaveNetwork() { server_.close(); }
     // Text that may hold the break string (from the link or the endpoint).
     void breakCandidate(const QByteArray& text);
 

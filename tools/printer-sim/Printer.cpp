@@ -186,6 +186,12 @@ void Printer::breakReceived() {
         device, [device] { device->breakReceived(); }, Qt::BlockingQueuedConnection);
 }
 
+void Printer::leaveNetwork() {
+    Device* device = device_;
+    QMetaObject::invokeMethod(
+        device, [device] { device->leaveNetwork(); }, Qt::BlockingQueuedConnection);
+}
+
 // Output must leave from the device's thread, where its link lives.
 template <typename F> void Printer::sendFromDevice(F&& send) {
     Device* device = device_;

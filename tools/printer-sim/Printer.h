@@ -84,6 +84,9 @@ public:
     bool rebooting() const;
     // The break string reached the printer (the HTTP endpoint calls this).
     void breakReceived();
+    // The printer leaves the network (switched off, its cable pulled): a new
+    // connection is refused; the link it has stays as it is.
+    void leaveNetwork();
     // A frame of the printer's debug or application protocol, sent now.
     void sendDebugFrame(const QByteArray& payload);
     void sendApplicationFrame(const QByteArray& payload);
