@@ -20,11 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using Platform::Registry::HKEY_CURRENT_USER;
 
-// Each adapter's value, named by its identity, holds "number,sighting". The
-// key's default value counts the sightings: the times the set of present
-// adapters was seen to change. The adapter away longest is the one last
-// seen at the lowest sighting.
+// Each adapter's value, named by its identity, holds "number,sighting,socket"
+// (earlier versions wrote no socket). The key's default value counts the
+// sightings: the times the set of present adapters was seen to change. The
+// adapter away longest is the one last seen at the lowest sighting. The
+// socket is the /dev/serial/by-path name it was last seen under.
 constexpr const char* RememberedKey = "Software\\Korvessa\\Kestrup\\Serial adapters";
+
+// Joins the identity of a clone: the by-id name it shares and its socket.
+constexpr std::string_view SeenIn = " in serial/by-path/";
 
 std::optional<int64_t> wholeNumber(std::string_view text) {
     int64_t value = 0;
@@ -79,14 +83,25 @@ std::map<std::string, std::string> linksByDevice(const fs::path& folder) {
     return links;
 }
 
+struct UsbDevice {
+    fs::path folder;
+    // The interface the tty belongs to, ":1.0" say: ports of one adapter
+    // differ in it.
+    std::string interface;
+};
+
 // The USB device a tty belongs to: the first folder above its device that
 // tells a vendor.
-fs::path usbDeviceOf(const fs::path& ttyFolder) {
+UsbDevice usbDeviceOf(const fs::path& ttyFolder) {
     std::error_code ec;
     fs::path at = fs::canonical(ttyFolder / "device", ec);
-    for (int up = 0; !ec && up < 4 && at.has_relative_path(); ++up, at = at.parent_path())
-        if (fs::exists(at / "idVendor", ec))
-            return at;
+    fs::path below;
+    for (int up = 0; !ec && up < 4 && at.has_relative_path(); ++up, below = at, at = at.parent_path())
+        if (fs::exists(at / "idVendor", ec)) {
+            const std::string name = below.filename().string();
+            const std::string device = at.filename().string();
+            return {at, name.starts_with(device) ? name.substr(device.size()) : name};
+        }
     return {};
 }
 
@@ -94,9 +109,15 @@ struct Adapter {
     std::string tty;
     int32_t kind = 0; // ttyACM before ttyUSB
     int32_t index = 0;
-    fs::path usbDevice;
+    UsbDevice usbDevice;
     // The USB device tells a serial number; udev puts it into the by-id name.
     bool ownSerial = false;
+    // Vendor, model, serial number and interface: adapters that tell the same
+    // are clones, which udev gives one by-id name.
+    std::string cloneKey;
+    // Its by-id name, or that of a clone that the name leads to instead.
+    std::string byId;
+    std::string socket;
     std::string identity;
     // For an adapter without a serial number, the by-id name of its model,
     // by which it was known while it was alone.
@@ -107,6 +128,7 @@ struct Adapter {
 struct Memory {
     int32_t number = 0;
     int64_t sighting = -1;
+    std::string socket;
 };
 
 std::map<std::string, Memory> remembered() {
@@ -115,19 +137,41 @@ std::map<std::string, Memory> remembered() {
         if (identity.empty())
             continue;
         std::string data = Registry::QueryValue(HKEY_CURRENT_USER, RememberedKey, identity).value_or("");
-        size_t comma = data.find(',');
+        const size_t comma = data.find(',');
+        const size_t second = comma == std::string::npos ? comma : data.find(',', comma + 1);
         auto number = wholeNumber(std::string_view(data).substr(0, comma));
-        auto sighting = comma == std::string::npos ? std::nullopt : wholeNumber(data.substr(comma + 1));
+        auto sighting = comma == std::string::npos
+                            ? std::nullopt
+                            : wholeNumber(std::string_view(data).substr(comma + 1, second - comma - 1));
         // A value that is not the map's own is not trusted with a number.
         if (number && sighting && *number >= 1 && *number <= ComPortMap::LastAdapterNumber)
-            memory[identity] = {static_cast<int32_t>(*number), *sighting};
+            memory[identity] = {static_cast<int32_t>(*number), *sighting,
+                                second == std::string::npos ? std::string() : data.substr(second + 1)};
     }
     return memory;
 }
 
 void remember(const std::string& identity, const Memory& memory) {
     Registry::SetValue(HKEY_CURRENT_USER, RememberedKey, identity,
-                       std::to_string(memory.number) + "," + std::to_string(memory.sighting));
+                       std::to_string(memory.number) + "," + std::to_string(memory.sighting) + "," +
+                           memory.socket);
+}
+
+// Where an adapter that is away would be found: by its own link, else, when
+// that leads to a clone now, by its socket's; never by a link that leads to
+// another device now.
+std::string awayDevice(const fs::path& dev, const std::string& identity, const Memory& known) {
+    std::vector<fs::path> links;
+    if (identity.find(SeenIn) == std::string::npos)
+        links.push_back(dev / identity);
+    if (!known.socket.empty())
+        links.push_back(dev / "serial/by-path" / known.socket);
+    for (const fs::path& link : links) {
+        std::error_code ec;
+        if (!fs::exists(link, ec))
+            return link.string();
+    }
+    return {};
 }
 
 } // namespace
@@ -155,10 +199,19 @@ ComPortMap ComPortMap::read() {
         auto usb = numberAfter(name, "ttyUSB");
         if (!acm && !usb)
             continue;
-        Adapter adapter{name, acm ? 0 : 1, acm ? *acm : *usb, usbDeviceOf(entry), false, {}, {}, {}};
-        if (!adapter.usbDevice.empty()) {
-            adapter.ownSerial = !firstLine(adapter.usbDevice / "serial").empty();
-            adapter.name = firstLine(adapter.usbDevice / "product");
+        Adapter adapter;
+        adapter.tty = name;
+        adapter.kind = acm ? 0 : 1;
+        adapter.index = acm ? *acm : *usb;
+        adapter.usbDevice = usbDeviceOf(entry);
+        if (const fs::path& usbDevice = adapter.usbDevice.folder; !usbDevice.empty()) {
+            const std::string serial = firstLine(usbDevice / "serial");
+            adapter.ownSerial = !serial.empty();
+            if (adapter.ownSerial)
+                adapter.cloneKey = firstLine(usbDevice / "idVendor") + ":" +
+                                   firstLine(usbDevice / "idProduct") + ":" + serial +
+                                   adapter.usbDevice.interface;
+            adapter.name = firstLine(usbDevice / "product");
         }
         adapters.push_back(std::move(adapter));
     }
@@ -166,31 +219,68 @@ ComPortMap ComPortMap::read() {
         return std::pair(a.kind, a.index) < std::pair(b.kind, b.index);
     });
 
-    // Identities, whatever other adapters are here: an adapter with a serial
-    // number of its own is known by its by-id name, in any socket. Adapters
+    // udev links a by-id name to the adapter plugged in last: a clone whose
+    // name leads to another is known by that one's.
+    const auto byId = linksByDevice(dev / "serial/by-id");
+    const auto byPath = linksByDevice(dev / "serial/by-path");
+    std::map<std::string, std::string> cloneNames;
+    for (Adapter& adapter : adapters) {
+        if (auto id = byId.find(adapter.tty); id != byId.end()) {
+            adapter.byId = id->second;
+            if (adapter.ownSerial)
+                cloneNames.emplace(adapter.cloneKey, adapter.byId);
+        }
+        if (auto path = byPath.find(adapter.tty); path != byPath.end())
+            adapter.socket = path->second;
+    }
+
+    // Identities: an adapter with a serial number of its own is known by its
+    // by-id name, in any socket, and its clones as told below. Adapters
     // without one all get the by-id name of their model, which udev links to
     // the one plugged in last, so each is known by its USB socket; so is one
     // whose by-id name is not there.
-    const auto byId = linksByDevice(dev / "serial/by-id");
-    const auto byPath = linksByDevice(dev / "serial/by-path");
-    std::set<std::string> identities;
+    std::map<std::string, Memory> memory = remembered();
+    std::map<std::string, std::vector<Adapter*>> byName;
     for (Adapter& adapter : adapters) {
-        auto id = byId.find(adapter.tty);
-        auto path = byPath.find(adapter.tty);
-        if (adapter.ownSerial && id != byId.end())
-            adapter.identity = "serial/by-id/" + id->second;
-        else if (path != byPath.end())
-            adapter.identity = "serial/by-path/" + path->second;
+        if (auto clone = cloneNames.find(adapter.cloneKey); adapter.byId.empty() && clone != cloneNames.end())
+            adapter.byId = clone->second;
+        if (adapter.ownSerial && !adapter.byId.empty())
+            byName[adapter.byId].push_back(&adapter);
+        else if (!adapter.socket.empty())
+            adapter.identity = "serial/by-path/" + adapter.socket;
         else
             adapter.identity = adapter.tty;
-        if (!adapter.ownSerial && id != byId.end())
-            adapter.formerIdentity = "serial/by-id/" + id->second;
-        identities.insert(adapter.identity);
-        if (adapter.name.empty() && id != byId.end())
-            adapter.name = id->second;
+        if (!adapter.ownSerial && !adapter.byId.empty())
+            adapter.formerIdentity = "serial/by-id/" + adapter.byId;
+        if (adapter.name.empty())
+            adapter.name = adapter.byId;
     }
+    // Clones can be told apart by their sockets only. The one in the socket
+    // where the by-id name was last seen is known by the name, one in the
+    // socket where a clone was seen as that clone. Of the others, the first
+    // takes the name if none has it, as an adapter moved to another socket
+    // would; the rest are new clones.
+    for (const auto& [name, clones] : byName) {
+        const std::string identity = "serial/by-id/" + name;
+        auto known = memory.find(identity);
+        auto seenIn = [&](const Adapter* clone) { return identity + std::string(SeenIn) + clone->socket; };
+        for (Adapter* clone : clones)
+            if (known != memory.end() && known->second.socket == clone->socket)
+                clone->identity = identity;
+            else if (memory.contains(seenIn(clone)))
+                clone->identity = seenIn(clone);
+        bool named =
+            std::ranges::any_of(clones, [&](const Adapter* clone) { return clone->identity == identity; });
+        for (Adapter* clone : clones)
+            if (clone->identity.empty()) {
+                clone->identity = named ? seenIn(clone) : identity;
+                named = true;
+            }
+    }
+    std::set<std::string> identities;
+    for (const Adapter& adapter : adapters)
+        identities.insert(adapter.identity);
 
-    std::map<std::string, Memory> memory = remembered();
     int64_t sighting =
         wholeNumber(Registry::QueryValue(HKEY_CURRENT_USER, RememberedKey, "").value_or("")).value_or(0);
 
@@ -233,7 +323,7 @@ ComPortMap ComPortMap::read() {
             while (free <= LastAdapterNumber && taken.contains(free))
                 ++free;
             if (free <= LastAdapterNumber) {
-                memory[adapter->identity] = {free, -1};
+                memory[adapter->identity].number = free;
                 break;
             }
             auto longestAway = memory.end();
@@ -250,6 +340,12 @@ ComPortMap ComPortMap::read() {
     }
 
     bool changed = false;
+    for (const Adapter& adapter : adapters)
+        if (auto known = memory.find(adapter.identity);
+            known != memory.end() && known->second.socket != adapter.socket) {
+            known->second.socket = adapter.socket;
+            changed = true;
+        }
     for (const auto& [identity, known] : memory)
         changed = changed || (present(identity) ? known.sighting != sighting : known.sighting == sighting);
     if (changed) {
@@ -272,14 +368,8 @@ ComPortMap ComPortMap::read() {
               [](const ComPortEntry& a, const ComPortEntry& b) { return a.number < b.number; });
     std::vector<ComPortEntry> away;
     for (const auto& [identity, known] : memory)
-        if (!present(identity) && !map.find(known.number)) {
-            // A link that is there leads to another device now, such as the
-            // adapter in that socket: never offer it for this one.
-            const fs::path link = dev / identity;
-            std::error_code ec;
-            away.push_back(
-                {known.number, fs::exists(link, ec) ? std::string() : link.string(), true, false, {}});
-        }
+        if (!present(identity) && !map.find(known.number))
+            away.push_back({known.number, awayDevice(dev, identity, known), true, false, {}});
     std::sort(away.begin(), away.end(),
               [](const ComPortEntry& a, const ComPortEntry& b) { return a.number < b.number; });
     map.entries_.insert(map.entries_.end(), away.begin(), away.end());

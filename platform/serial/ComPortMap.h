@@ -8,8 +8,10 @@
 // adapter with a serial number of its own is its /dev/serial/by-id name, so
 // it keeps its number in any socket; adapters without one share that name
 // with every adapter of their model, so theirs is their USB socket's
-// /dev/serial/by-path name. When COM1 to COM15 are all taken, the adapter
-// away longest gives its number up.
+// /dev/serial/by-path name. Clones, adapters that report one serial number,
+// share their by-id name too: the map remembers the socket each adapter was
+// last seen in, and clones are told apart by it. When COM1 to COM15 are all
+// taken, the adapter away longest gives its number up.
 //
 // The device tree is read under Seams::deviceRoot(), which stands for the
 // root of /sys and /dev.
@@ -22,8 +24,9 @@ namespace Platform::Serial {
 struct ComPortEntry {
     int32_t number = 0;
     // The device to open. For an adapter that is away, the link under
-    // /dev/serial by which it would be found, which is not there now; empty
-    // when that link leads to another device now.
+    // /dev/serial by which it would be found, which is not there now: its
+    // socket's when its by-id name leads to a clone now. Empty when those
+    // links lead to other devices now.
     std::string device;
     bool adapter = false;
     bool present = true;

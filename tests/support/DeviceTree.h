@@ -21,6 +21,7 @@ public:
         std::string byPath;  // its /dev/serial/by-path link; none when empty
         std::string vendor = "0403";
         std::string model = "6001";
+        std::string interface = "1.0"; // the USB interface the tty belongs to
     };
 
     const std::filesystem::path& root() const { return root_.path(); }
@@ -42,7 +43,7 @@ public:
         if (!adapter.product.empty())
             write(usb / "product", adapter.product + "\n");
         // ttyACM belongs to the interface, ttyUSB to a port below it.
-        auto port = usb / (adapter.usbPath + ":1.0");
+        auto port = usb / (adapter.usbPath + ":" + adapter.interface);
         if (adapter.tty.starts_with("ttyUSB"))
             port /= adapter.tty;
         std::filesystem::create_directories(port / "tty" / adapter.tty);

@@ -18,7 +18,11 @@
 namespace Platform::Serial {
 namespace {
 
+using Platform::Registry::HKEY_CURRENT_USER;
 using Testing::DeviceTree;
+
+// Where the map remembers adapters, as earlier versions left it too.
+const std::string rememberedKey = "Software\\Korvessa\\Kestrup\\Serial adapters";
 
 class ComPortMapTest : public testing::Test {
 protected:
@@ -154,32 +158,97 @@ TEST_F(ComPortMapTest, TwinsWithoutSerialNumbersAreKnownByTheirSocketsWhetherThe
     EXPECT_EQ(comPortOpenError(2), ENOENT);
 }
 
+// Clones: adapters that report one serial number, as cheap ones often do.
+// udev gives them one by-id name and links it to the one plugged in last.
+TEST_F(ComPortMapTest, ClonesKeepTheirNumbersByTheSocketsTheyWereSeenInWhetherTheOtherIsHereOrNot) {
+    // The first as an earlier version remembered it: without its socket. It
+    // is ttyUSB1, so that no order of names decides.
+    Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "", "1");
+    Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/by-id/" + ftdi.byId, "3,1");
+    const auto first = inSocket(ftdi, "ttyUSB1", 2);
+    const auto clone = inSocket(ftdi, "ttyUSB0", 3);
+    const std::vector<std::string> both{at(1, "ttyUSB0"), at(3, "ttyUSB1")};
+    tree.plug(first);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB1")}));
+    tree.plug(clone);
+    EXPECT_EQ(listed(), both);
+    tree.unplug(first);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"),
+                                                  at(3, "serial/by-path/" + first.byPath) + " away"}));
+    tree.plug(first);
+    EXPECT_EQ(listed(), both);
+    tree.unplug(clone);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB1"),
+                                                  at(1, "serial/by-path/" + clone.byPath) + " away"}));
+    tree.plug(clone);
+    EXPECT_EQ(listed(), both);
+
+    // Clones with two ports: each port keeps the number of its interface.
+    auto port = [](const std::string& tty, int socket, int interface) {
+        const std::string usb = std::to_string(socket), ifNumber = std::to_string(interface);
+        return DeviceTree::Adapter{tty,
+                                   "1-" + usb,
+                                   "Dual RS232",
+                                   "FT4D1",
+                                   "usb-FTDI_Dual_RS232_FT4D1-if0" + ifNumber + "-port0",
+                                   "pci-0000:00:14.0-usb-0:" + usb + ":1." + ifNumber + "-port0",
+                                   "0403",
+                                   "6010",
+                                   "1." + ifNumber};
+    };
+    tree.plug(port("ttyUSB2", 4, 0));
+    tree.plug(port("ttyUSB3", 4, 1));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB2"), at(3, "ttyUSB1"),
+                                                  at(4, "ttyUSB3")}));
+    tree.plug(port("ttyUSB4", 5, 0));
+    tree.plug(port("ttyUSB5", 5, 1));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB2"), at(3, "ttyUSB1"),
+                                                  at(4, "ttyUSB3"), at(5, "ttyUSB4"), at(6, "ttyUSB5")}));
+
+    // Clones seen first together: each gets a number of its own.
+    auto fresh = ftdi;
+    fresh.serial = "C3";
+    fresh.byId = "usb-FTDI_FT232R_USB_UART_C3-if00-port0";
+    tree.plug(inSocket(fresh, "ttyUSB6", 6));
+    tree.plug(inSocket(fresh, "ttyUSB7", 7));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB2"), at(3, "ttyUSB1"),
+                                                  at(4, "ttyUSB3"), at(5, "ttyUSB4"), at(6, "ttyUSB5"),
+                                                  at(7, "ttyUSB6"), at(8, "ttyUSB7")}));
+}
+
 TEST_F(ComPortMapTest, SwappedBetweenSocketsAdaptersWithSerialNumbersKeepTheirNumbersAndTwinsTakeTheSockets) {
     auto other = inSocket(ftdi, "ttyUSB1", 3);
     other.serial = "B2";
     other.byId = "usb-FTDI_FT232R_USB_UART_B2-if00-port0";
+    // Its second port, on the same interface.
+    auto secondPort = [](DeviceTree::Adapter port, const std::string& tty) {
+        port.tty = tty;
+        port.byId.back() = '1';
+        port.byPath.back() = '1';
+        return port;
+    };
     const std::vector<DeviceTree::Adapter> before{ftdi, other, inSocket(twinA, "ttyUSB2", 4),
-                                                  inSocket(twinA, "ttyUSB3", 5)};
+                                                  inSocket(twinA, "ttyUSB3", 5),
+                                                  secondPort(other, "ttyUSB4")};
     for (const auto& adapter : before)
         tree.plug(adapter);
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(3, "ttyUSB2"),
-                                                  at(4, "ttyUSB3")}));
+                                                  at(4, "ttyUSB3"), at(5, "ttyUSB4")}));
     for (const auto& adapter : before)
         tree.unplug(adapter);
     tree.plug(inSocket(other, "ttyUSB0", 2));
+    tree.plug(secondPort(inSocket(other, "ttyUSB0", 2), "ttyUSB4"));
     tree.plug(inSocket(ftdi, "ttyUSB1", 3));
     tree.plug(inSocket(twinA, "ttyUSB2", 5));
     tree.plug(inSocket(twinA, "ttyUSB3", 4));
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB1"), at(2, "ttyUSB0"), at(3, "ttyUSB3"),
-                                                  at(4, "ttyUSB2")}));
+                                                  at(4, "ttyUSB2"), at(5, "ttyUSB4")}));
 }
 
 TEST_F(ComPortMapTest, ANumberOnceRememberedUnderTheByIdNameOfAModelWithoutSerialNumbersStaysWithItsAdapter) {
     // As the map remembered such an adapter while no twin was here.
-    using Platform::Registry::HKEY_CURRENT_USER;
-    const std::string key = "Software\\Korvessa\\Kestrup\\Serial adapters";
-    Registry::SetValue(HKEY_CURRENT_USER, key, "", "1");
-    Registry::SetValue(HKEY_CURRENT_USER, key, "serial/by-id/" + twinA.byId, "3,1");
+    Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "", "1");
+    Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/by-id/" + twinA.byId, "3,1");
     tree.plug(twinA);
     EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB0")}));
     tree.plug(twinB);
@@ -190,12 +259,20 @@ TEST_F(ComPortMapTest, ANumberOnceRememberedUnderTheByIdNameOfAModelWithoutSeria
                                                   at(3, "serial/by-path/" + twinA.byPath) + " away"}));
 
     // One that has a number under its socket keeps it, and the by-id name is forgotten.
-    Registry::SetValue(HKEY_CURRENT_USER, key, "serial/by-id/" + twinA.byId, "5,2");
+    Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/by-id/" + twinA.byId, "5,2");
     tree.plug(twinA);
     EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB0"),
                                                   at(1, "serial/by-path/" + twinB.byPath) + " away"}));
     tree.unplug(twinA);
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "serial/by-path/" + twinB.byPath) + " away",
+                                                  at(3, "serial/by-path/" + twinA.byPath) + " away"}));
+
+    // Two seen first together: the number goes to the one the name leads to.
+    Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/by-id/" + twinA.byId, "7,3");
+    tree.plug(inSocket(twinA, "ttyUSB0", 4));
+    tree.plug(inSocket(twinA, "ttyUSB1", 5));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(2, "ttyUSB0"), at(7, "ttyUSB1"),
+                                                  at(1, "serial/by-path/" + twinB.byPath) + " away",
                                                   at(3, "serial/by-path/" + twinA.byPath) + " away"}));
 }
 
