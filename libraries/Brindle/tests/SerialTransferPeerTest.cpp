@@ -173,7 +173,9 @@ TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
         transfer->setProgressObject(progress);
         receiver->clock.start();
         EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 4096, ""); }), 113);
-        EXPECT_LT(receiver->clock.elapsed(), Platform::Serial::TransferOptions{}.timeoutMs / 2);
+        // Kermit's first retry of its unanswered Send-Init comes a third of
+        // the time-out after it: the abort waits for none.
+        EXPECT_LT(receiver->clock.elapsed(), Platform::Serial::TransferOptions{}.timeoutMs / 3);
     }
 }
 
