@@ -1,5 +1,7 @@
 #include "Brindle/SerialTransfer.h"
 
+#include <optional>
+
 #include "Tethra/Enums.h"
 #include "Tethra/SerPort.h"
 #include "automation/Error.h"
@@ -140,12 +142,20 @@ void SerialTransfer::begin() {
 }
 
 void SerialTransfer::waitForEnd() {
+    // Since when the line has had nothing to send after the abort was told; none: not told yet.
+    std::optional<int64_t> quietSince;
     while (running_ && wrapper_) {
         // The wait hears the abort, whether the printer answers or not: one
         // that has stopped answering brings no next block to hear it at.
         if (abortRequested()) {
-            wrapper_->setAbortTransfer(true);
-            wrapper_->setOutput(Automation::Variant(std::string(profile_.abortOutput)));
+            int64_t now = Platform::MillisecondClock();
+            if (quietSince && wrapper_->OutBufferCount() > 0)
+                quietSince = now;
+            if (!quietSince || now - *quietSince >= AbortRepeatMs) {
+                wrapper_->setAbortTransfer(true);
+                wrapper_->setOutput(Automation::Variant(std::string(profile_.abortOutput)));
+                quietSince = now;
+            }
         }
         wrapper_->ProcessEvents();
     }

@@ -27,6 +27,11 @@ public:
 
     // How long a port's pending output may take to drain before a transfer.
     static constexpr int32_t DrainLimitMs = 10000;
+    // An abort is told to the line once, and again only after the line has
+    // had nothing to send for this long: a printer that has not reacted by
+    // then missed it. Told on every pass of the wait, it would fill a slow
+    // line's queue faster than the line empties it.
+    static constexpr int32_t AbortRepeatMs = 1000;
 
     // ITransfer
     void Download(const std::string& Source, const std::string& Destination, int32_t SourceFileSize,

@@ -235,13 +235,15 @@ void KermitEngine::tick(int64_t nowMs) {
         peerLost("Timed out");
         return;
     }
-    if (draining_ || nowMs - std::max(packetRxMs_, drainedMs_) < packetTimeoutMs_)
+    if (draining_)
         return;
+    const int64_t quietMs = nowMs - std::max(packetRxMs_, drainedMs_);
     if (aborting_) {
-        giveUp(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort, "Cancelled");
+        if (quietMs >= AbortGraceMs)
+            giveUp(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort, "Cancelled");
         return;
     }
-    if (!retry())
+    if (quietMs < packetTimeoutMs_ || !retry())
         return;
     if (sending())
         resend();
@@ -258,7 +260,8 @@ void KermitEngine::abort() {
     }
     // Kermits flush their input after each packet they read, so an error
     // packet that follows one of ours too closely is lost. It goes out in
-    // place of our answer to the peer's next packet, or when that is overdue.
+    // place of our answer to the peer's next packet, or once the peer has
+    // let AbortGraceMs pass without one.
     aborting_ = true;
 }
 

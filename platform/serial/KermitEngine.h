@@ -20,6 +20,11 @@ public:
     // Patient enough for a noisy line: G-Kermit's receiver gives up after
     // ten, its sender does not count NAKs at all.
     static constexpr int MaxRetries = 25;
+    // How long an abort waits for the peer's next packet, to answer it with
+    // the error packet, once our last packet has left the line: a peer still
+    // reading that packet would flush an error that followed it too closely,
+    // and one that has not answered in this time has stopped answering.
+    static constexpr int64_t AbortGraceMs = 500;
 
     KermitEngine(TransferHost& host, TransferOptions options);
     ~KermitEngine() override;
@@ -28,7 +33,7 @@ public:
     void receive(std::string_view bytes) override;
     void tick(int64_t nowMs) override;
     // The error packet and the end event follow at the peer's next packet,
-    // or after one packet time-out.
+    // or after AbortGraceMs without one.
     void abort() override;
     bool finished() const override { return state_ == State::Done; }
 

@@ -1,10 +1,12 @@
 // ZModem and Kermit transfers through a serial Connection against lrzsz and
 // G-Kermit on the far end of a pseudo-terminal line.
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 #include "Brindle/KermitTransfer.h"
 #include "Brindle/ZModemTransfer.h"
@@ -14,6 +16,7 @@
 #include "PtyPeer.h"
 #include "Tethra/Global.h"
 #include "Tethra/SerPort.h"
+#include "messages/Clock.h"
 
 using namespace Brindle;
 using namespace Platform::Serial::Testing;
@@ -143,6 +146,49 @@ TEST_F(SerialTransferPeer, RefusalsAndFailures) {
     EXPECT_EQ(errorNumberOf([&] { none->Upload("a", "b", 1, ""); }), 117);
 }
 
+namespace {
+
+// The printer's end of a line that answers nothing: what comes is kept
+// while it reads, with when each copy of a transfer's abort output arrived.
+class AbortWatch {
+public:
+    AbortWatch(int master, std::string abortOutput)
+        : master_(master), abortOutput_(std::move(abortOutput)), notifier_(master, QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { take(); });
+    }
+    void setReading(bool reading) { notifier_.setEnabled(reading); }
+    // Bytes for our end of the line, as if the printer sent them.
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+
+    std::vector<int64_t> arrivals;
+
+private:
+    void take() {
+        char bytes[65536];
+        for (ssize_t n; (n = ::read(master_, bytes, sizeof bytes)) > 0;)
+            received_.append(bytes, std::size_t(n));
+        for (std::size_t at; (at = received_.find(abortOutput_, scanned_)) != std::string::npos;) {
+            arrivals.push_back(Platform::MillisecondClock());
+            scanned_ = at + abortOutput_.size();
+        }
+        if (received_.size() >= abortOutput_.size())
+            scanned_ = std::max(scanned_, received_.size() - abortOutput_.size() + 1);
+    }
+
+    int master_;
+    std::string abortOutput_;
+    QSocketNotifier notifier_;
+    std::string received_;
+    std::size_t scanned_ = 0;
+};
+
+const std::string zmodemAbort = std::string(10, '\x18') + std::string(10, '\b');
+const std::string kermitAbort = std::string(5, '\r') + std::string(5, '\b');
+
+} // namespace
+
 TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
     // Nothing answers on the line, so no block comes at which the transfer
     // could hear the abort: its wait hears it, long before the protocol's
@@ -151,14 +197,18 @@ TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
     public:
         void Feedback(const Ref<Gaugely::Progress>&, bool& Cancel) override {
             Cancel = clock.elapsed() >= 200;
+            if (Cancel && cancelledAt < 0)
+                cancelledAt = clock.elapsed();
         }
         QElapsedTimer clock;
+        int64_t cancelledAt = -1;
     };
     for (bool zmodem : {true, false}) {
         SCOPED_TRACE(zmodem);
         TempFolder work;
         Pty silent;
         ComDir com{silent.slaveName()};
+        AbortWatch printer(silent.master(), zmodem ? zmodemAbort : kermitAbort);
         auto connection = Tethra::Global::CreateSerialConnectionObj(1, 115200, Tethra::Parity_None, 8, 1,
                                                                     Tethra::HandShake_None);
         writeFile(work.file("a.bin"), randomBytes(4096, 3));
@@ -173,8 +223,63 @@ TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
         transfer->setProgressObject(progress);
         receiver->clock.start();
         EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 4096, ""); }), 113);
-        EXPECT_LT(receiver->clock.elapsed(), Platform::Serial::TransferOptions{}.timeoutMs / 2);
+        // Kermit's first retry of its unanswered Send-Init comes a third of
+        // the time-out after it: the abort waits for none.
+        EXPECT_LT(receiver->clock.elapsed(), Platform::Serial::TransferOptions{}.timeoutMs / 3);
+        // The abort output went once, not once for each pass of the wait
+        // (ZModem's own cancel is the same bytes).
+        const int64_t own = zmodem ? 2 : 1;
+        const auto told = static_cast<int64_t>(printer.arrivals.size());
+        EXPECT_GE(told, own);
+        EXPECT_LE(told,
+                  own + (receiver->clock.elapsed() - receiver->cancelledAt) / SerialTransfer::AbortRepeatMs);
     }
+}
+
+TEST(SerialTransferAbort, AnAbortIsToldAgainOnlyOnceTheLineHadNothingToSendForAWhile) {
+    // The printer is still sending when the abort comes (a long packet, a
+    // byte at a time), so the transfer waits on; and at first the printer
+    // takes nothing from the line (a command longer than the line holds is
+    // ahead of the transfer), so what is told waits in the line's queue.
+    TempFolder work;
+    Pty line;
+    ComDir com{line.slaveName()};
+    AbortWatch printer(line.master(), kermitAbort);
+    printer.setReading(false);
+    auto connection = Tethra::Global::CreateSerialConnectionObj(1, 115200, Tethra::Parity_None, 8, 1,
+                                                                Tethra::HandShake_None);
+    writeFile(work.file("a.bin"), "abc");
+    auto transfer = make<KermitTransfer>(connection);
+    int64_t readingFrom = -1;
+    QTimer trickle;
+    trickle.setInterval(50);
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        printer.send("x");
+        if (printer.arrivals.size() >= 2 || (readingFrom >= 0 && Platform::MillisecondClock() - readingFrom >
+                                                                     3 * SerialTransfer::AbortRepeatMs))
+            trickle.stop();
+    });
+    QTimer::singleShot(200, [&] {
+        // A mark, then the header of a packet of some 9000 bytes.
+        printer.send("\x01 #D~~");
+        trickle.start();
+        transfer->Abort();
+    });
+    QTimer::singleShot(200 + 5 * SerialTransfer::AbortRepeatMs / 2, [&] {
+        readingFrom = Platform::MillisecondClock();
+        printer.setReading(true);
+    });
+    EXPECT_EQ(
+        errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 3, std::string(1 << 20, 'x')); }),
+        113);
+    const int64_t end = Platform::MillisecondClock();
+    ASSERT_GE(readingFrom, 0);
+    // The first copy waited in the queue; the next went once the line had
+    // been empty for a while after it, and no more often than that.
+    ASSERT_GE(printer.arrivals.size(), 2u);
+    EXPECT_GE(printer.arrivals[1] - readingFrom, SerialTransfer::AbortRepeatMs);
+    EXPECT_LE(static_cast<int64_t>(printer.arrivals.size()),
+              1 + (end - readingFrom) / SerialTransfer::AbortRepeatMs);
 }
 
 TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBound) {

@@ -348,16 +348,29 @@ TEST(KermitEngineTest, AbortFromAnEventHandlerAnswersThePeersNextPacketWithAnErr
     EXPECT_EQ(peer.host.endEvents(), 1);
 }
 
-TEST(KermitEngineTest, AbortEndsWithinAPacketTimeOutWhenThePeerIsSilent) {
+TEST(KermitEngineTest, AbortWaitsOutNoPacketTimeOutWhenThePeerIsSilent) {
+    // A time-out of 9 s: a packet time-out of 3 s.
     Scripted peer(TransferDirection::Send, 9000);
     peer.engine->start();
     peer.engine->tick(peer.now);
     peer.engine->abort();
-    peer.wait(2990);
+    // The peer that has just had our packet may still be reading it.
+    peer.wait(KermitEngine::AbortGraceMs - 10);
     EXPECT_FALSE(peer.engine->finished());
     peer.wait(20);
     EXPECT_EQ(peer.types(), "SE");
     peer.expectEnd(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort);
+
+    // One that has said nothing for longer than that hears the error at the next tick.
+    Scripted silent(TransferDirection::Receive, 9000);
+    silent.negotiate();
+    silent.engine->tick(silent.now);
+    silent.wait(2000);
+    EXPECT_EQ(silent.types(), "Y") << "no packet time-out has passed yet";
+    silent.engine->abort();
+    silent.wait(10);
+    EXPECT_EQ(silent.types(), "E");
+    silent.expectEnd(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort);
 
     // Before the start there is no peer to tell.
     RecordingHost host;
