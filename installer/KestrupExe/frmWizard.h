@@ -65,12 +65,13 @@ public:
 
     // A signal that ends the program from outside (SIGINT, SIGTERM, SIGHUP).
     // During an installation it acts as Abort does, closes an open question
-    // (a login so closed stops the run as the Abort does) and asks nothing
-    // more; where the running step cannot be stopped, standard error says so
-    // at once. Once the run has ended, the log records the signal and what
-    // it stopped, and the program ends with 128 plus the signal's number,
-    // also where the log cannot be written. Outside an installation it
-    // closes the wizard as Cancel does, with the same status.
+    // (which then stops the run as the Abort does, not as the user's Cancel)
+    // and asks nothing more; where the running step cannot be stopped,
+    // standard error says so at once. Once the run has ended, the log
+    // records the signal and what it stopped, and the program ends with 128
+    // plus the signal's number, also where the log cannot be written.
+    // Outside an installation it closes the wizard as Cancel does, with the
+    // same status.
     void EndBySignal(int signal);
 
     // The engine's questions.
@@ -152,6 +153,9 @@ private:
     void endProgram();
     // True when the same question was asked before in this run.
     bool askedBefore(const std::string& question);
+    // After every question: the keyboard goes back to the progress, and a
+    // question closed by a signal raises 113.
+    void afterQuestion();
 
     int16_t currentStep_ = 0;
     NavigationButtons bar_;

@@ -230,11 +230,20 @@ bool frmWizard::askedBefore(const std::string& question) {
     return !asked_.insert(question).second;
 }
 
-void frmWizard::ReqNotMatch(const std::string& sText, bool& Cancel) {
-    if (Platform::ShowModalBox(sText, "Requirements don't match", Platform::MsgBoxStyle::OKCancel) ==
-        Platform::MsgBoxResult::Cancel)
-        Cancel = true;
+void frmWizard::afterQuestion() {
     keepKeysOffAbort();
+    // Closed by a signal, the question was not the user's to cancel: the
+    // run stops as an Abort stops it.
+    if (endSignal_)
+        Platform::ErrorTextProvider::RaiseLibraryError(113, "frmWizard");
+}
+
+void frmWizard::ReqNotMatch(const std::string& sText, bool& Cancel) {
+    const int32_t answer =
+        Platform::ShowModalBox(sText, "Requirements don't match", Platform::MsgBoxStyle::OKCancel);
+    afterQuestion();
+    if (answer == Platform::MsgBoxResult::Cancel)
+        Cancel = true;
 }
 
 void frmWizard::RequestForBreakString(const std::string& sPrinter, std::string& sBreak, bool& Cancel) {
@@ -244,7 +253,7 @@ void frmWizard::RequestForBreakString(const std::string& sPrinter, std::string& 
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("break " + sPrinter));
     Platform::Ui::ShowModal(dialog);
-    keepKeysOffAbort();
+    afterQuestion();
     if (!dialog.CancelPressed())
         sBreak = answer->getBreakString();
     else
@@ -260,7 +269,7 @@ void frmWizard::RequestForSerialBreakString(const std::string& sPrinter, int32_t
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("break " + sPrinter));
     Platform::Ui::ShowModal(dialog);
-    keepKeysOffAbort();
+    afterQuestion();
     if (dialog.CancelPressed()) {
         Cancel = true;
         return;
@@ -279,11 +288,7 @@ void frmWizard::RequestLogin(const std::string& sPrinter, std::string& sUserName
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("login " + sPrinter));
     Platform::Ui::ShowModal(dialog);
-    keepKeysOffAbort();
-    // Closed by a signal, the login was not the user's Cancel: the run
-    // stops as an Abort stops it.
-    if (endSignal_)
-        Platform::ErrorTextProvider::RaiseLibraryError(113, "frmWizard");
+    afterQuestion();
     sUserName = dialog.UserName();
     sPassword = dialog.Password();
     Cancel = dialog.CancelPressed();
