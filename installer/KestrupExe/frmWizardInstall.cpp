@@ -73,11 +73,22 @@ void frmWizard::runInstallationStep() {
     });
     if (!endSignal_)
         return;
-    // The status tells how the program ended also where the log cannot.
+    tellEndSignal();
+    endProgram();
+}
+
+void frmWizard::tellEndSignal() {
+    // Where the log cannot record the end, the line says why; the status
+    // still tells how the program ended.
+    std::string logTells = "See the log file \"" + WizardSettings::LogFilePath() + "\".";
     Platform::fromEventLoop(
         "frmWizard", [this] { logEndSignal(); },
-        [](const Automation::Error& error) { std::cerr << "Kestrup: " << error.Description() << std::endl; });
-    endProgram();
+        [&](const Automation::Error& error) {
+            logTells = "The log could not record it: " + error.Description();
+        });
+    // The terminal that sent the signal is told what became of the run.
+    std::cerr << "Kestrup: " << (outcome_ ? outcome_->StoppedLine() : endedByText()) << " " << logTells
+              << std::endl;
 }
 
 void frmWizard::RunInstallation() {
@@ -211,7 +222,7 @@ void frmWizard::logEndSignal() {
     log->setLogFilePath(WizardSettings::LogFilePath());
     log->setAutoDate(true);
     log->setAutoTime(true);
-    log->WriteLine("Kestrup was ended by " + Platform::TerminationSignals::Name(endSignal_) + ".");
+    log->WriteLine(endedByText());
     if (!outcome_)
         return;
     const std::string stopped = outcome_->StoppedText();
@@ -224,6 +235,10 @@ void frmWizard::logEndSignal() {
             log->WriteLine(std::string_view(stopped).substr(start, end - start));
         start = end + 1;
     }
+}
+
+std::string frmWizard::endedByText() const {
+    return "Kestrup was ended by " + Platform::TerminationSignals::Name(endSignal_) + ".";
 }
 
 bool frmWizard::askedBefore(const std::string& question) {

@@ -146,6 +146,15 @@ protected:
         return false;
     }
     std::string log() const { return Platform::Files::ReadFileContents(WizardSettings::LogFilePath()); }
+    // The lines of the program's own on the child's standard error.
+    std::vector<std::string> toldOnError() const {
+        std::vector<std::string> told;
+        for (size_t at = errors.find("Kestrup: "); at != std::string::npos;
+             at = errors.find("Kestrup: ", at + 1))
+            if (at == 0 || errors[at - 1] == '\n')
+                told.push_back(errors.substr(at, errors.find('\n', at) - at));
+        return told;
+    }
 
     // The log's records after the one that names the signal, without their
     // dates ("date<TAB>time<TAB>text<CR><LF>"); nothing where none names it.
@@ -203,8 +212,9 @@ protected:
 // and standard error tells at once that the program waits for it; a
 // question open (break string, requirements) is closed and stops the run as
 // the Abort does, not as the user's Cancel. Nothing more is asked, the log
-// says which signal ended the program and what that stopped, and the status
-// is 128 plus the signal's number.
+// says which signal ended the program and what that stopped, standard error
+// says what it stopped and where the log is, and the status is 128 plus the
+// signal's number.
 TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
     struct Phase {
         const char* name;
@@ -217,11 +227,17 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         std::string question;
         std::function<bool()> when;
         std::string stopped;
+        std::string told;
     };
-    // The log's records of a run the signal stopped at the printer.
+    const std::string logFile = "See the log file \"" + WizardSettings::LogFilePath() + "\".";
+    // The log's records, and the line on standard error, of a run the signal stopped at the printer.
     auto stoppedAt = [](const std::string& signal, const std::string& printer) {
         return "The installation was stopped by " + signal + ".\nNot updated:\n" + printer +
                ": Error: The operation was cancelled.(113)\n";
+    };
+    auto toldAt = [&](const std::string& signal, const std::string& printer) {
+        return "Kestrup: The installation was stopped by " + signal + ". Not updated: " + printer + ". " +
+               logFile;
     };
     const char* const com1 = "Com1 (Printer on com1)";
     const char* const dispatch = "127.0.0.5 (Dispatch)";
@@ -239,7 +255,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          false,
          {},
          [this] { return received("BIG.BIN"); },
-         stoppedAt("SIGTERM", com1)},
+         stoppedAt("SIGTERM", com1),
+         toldAt("SIGTERM", com1)},
         {"flash",
          SIGINT,
          plain,
@@ -250,7 +267,10 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          "The Wizard is finished with the installation\n"
          "The printer was updated: the SIGINT came when its update could no longer be stopped.\n"
          "Updated:\n"
-         "Com1 (Printer on com1)\n"},
+         "Com1 (Printer on com1)\n",
+         "Kestrup: The printer was updated: the SIGINT came when its update could no longer be stopped. "
+         "Updated: Com1 (Printer on com1). " +
+             logFile},
         {"network break string",
          SIGINT,
          running,
@@ -258,7 +278,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          true,
          "Break string",
          {},
-         stoppedAt("SIGINT", dispatch)},
+         stoppedAt("SIGINT", dispatch),
+         toldAt("SIGINT", dispatch)},
         {"serial break string",
          SIGHUP,
          running,
@@ -266,7 +287,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          false,
          "Break string - Printer Com1",
          {},
-         stoppedAt("SIGHUP", com1)},
+         stoppedAt("SIGHUP", com1),
+         toldAt("SIGHUP", com1)},
         {"requirements",
          SIGTERM,
          plain,
@@ -274,7 +296,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          false,
          "Requirements don't match",
          {},
-         stoppedAt("SIGTERM", com1)},
+         stoppedAt("SIGTERM", com1),
+         toldAt("SIGTERM", com1)},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
@@ -325,10 +348,11 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         EXPECT_EQ(output.find("box: "), std::string::npos) << output;
         EXPECT_EQ(printer->storedKernels().isEmpty(), !flashed);
         EXPECT_EQ(received("flakef"), flashed);
-        // Once, and only where the run waits.
-        const size_t told = errors.find("cannot be stopped");
-        EXPECT_EQ(told == std::string::npos, !flashed) << errors;
-        EXPECT_EQ(errors.find("cannot be stopped", told + 1), std::string::npos) << errors;
+        // The wait is told only where the run waits; the end once, with where the log is.
+        std::vector<std::string> told{phase.told};
+        if (flashed)
+            told.insert(told.begin(), waits);
+        EXPECT_EQ(toldOnError(), told) << errors;
         EXPECT_EQ(recordsAfterEnd(Platform::TerminationSignals::Name(phase.signal)), phase.stopped) << log();
         printer.reset();
     }
@@ -363,7 +387,8 @@ TEST_F(OtherProcessTest, ARunStartedWithHangUpIgnoredGoesOnAfterIt) {
 }
 
 // A run ended by a signal ends the program with 128 plus the signal's
-// number also where the log cannot record it: standard error names why.
+// number also where the log cannot record it: standard error says what the
+// signal stopped, and why the log does not.
 TEST_F(OtherProcessTest, ASignalEndsTheProgramAlsoWhereTheLogCannotBeWritten) {
     ASSERT_NO_FATAL_FAILURE(openPrinter());
     ASSERT_NO_FATAL_FAILURE(startChild("hold"));
@@ -373,10 +398,12 @@ TEST_F(OtherProcessTest, ASignalEndsTheProgramAlsoWhereTheLogCannotBeWritten) {
     ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
     EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
     EXPECT_EQ(output.find("box: "), std::string::npos) << output;
-    EXPECT_NE(errors.find("Kestrup: Path/File access error: cannot open the log file \"" +
-                          WizardSettings::LogFilePath() + "\" (Is a directory)\n"),
-              std::string::npos)
-        << errors;
+    const std::string told =
+        "Kestrup: The installation was stopped by SIGTERM. Not updated: Com1 (Printer on "
+        "com1). The log could not record it: Path/File access error: cannot open the log "
+        "file \"" +
+        WizardSettings::LogFilePath() + "\" (Is a directory)";
+    EXPECT_EQ(toldOnError(), std::vector<std::string>{told}) << errors;
     EXPECT_TRUE(printer->storedKernels().isEmpty());
 }
 
