@@ -39,34 +39,44 @@ std::string RunOutcome::ReportText() const {
 }
 
 std::string RunOutcome::StoppedText() const {
-    std::string text;
+    // The page says first that the installation finished, and then why the Abort stopped nothing.
+    const std::string head = AllUpdated() && !abortedBy_.empty() ? std::string(FinishedText) + "\n\n" : "";
+    return head + describe({"\n\n", "\n", "\n", "", true});
+}
+
+std::string RunOutcome::StoppedLine() const {
+    return describe({" ", " ", ", ", ".", false});
+}
+
+std::string RunOutcome::verdict() const {
     if (AllUpdated()) {
-        text = FinishedText;
-        // An Abort in a step that cannot be stopped (the last printer's flash) stopped nothing.
-        if (!abortedBy_.empty())
-            text += "\n\n" + (printers_.size() == 1
-                                  ? "The printer was updated: the " + abortedBy_ +
-                                        " came when its update could no longer be stopped."
-                                  : "Every printer was updated: the " + abortedBy_ +
-                                        " came when the last printer's update could no longer be stopped.");
-    } else if (!abortedBy_.empty()) {
-        text = "The installation was stopped by " + abortedBy_ + ".";
-    } else if (AnyUpdated()) {
-        text = "The Wizard is finished with the installation, but not every printer was updated.";
-    } else {
-        text = "An error has occurred: no printer was updated.";
+        if (abortedBy_.empty())
+            return FinishedText;
+        return printers_.size() == 1 ? "The printer was updated: the " + abortedBy_ +
+                                           " came when its update could no longer be stopped."
+                                     : "Every printer was updated: the " + abortedBy_ +
+                                           " came when the last printer's update could no longer be stopped.";
     }
-    auto section = [&](const char* heading, State state) {
-        std::string lines;
+    if (!abortedBy_.empty())
+        return "The installation was stopped by " + abortedBy_ + ".";
+    if (AnyUpdated())
+        return "The Wizard is finished with the installation, but not every printer was updated.";
+    return "An error has occurred: no printer was updated.";
+}
+
+std::string RunOutcome::describe(const Layout& layout) const {
+    std::string text = verdict();
+    const std::pair<const char*, State> sections[] = {
+        {"Not updated:", State::Failed}, {"Not started:", State::NotStarted}, {"Updated:", State::Updated}};
+    for (const auto& [heading, state] : sections) {
+        std::string names;
         for (const auto& entry : printers_)
             if (entry.state == state)
-                lines += "\n" + entry.name + (entry.error.empty() ? "" : ": " + entry.error);
-        if (!lines.empty())
-            text += std::string("\n\n") + heading + lines;
-    };
-    section("Not updated:", State::Failed);
-    section("Not started:", State::NotStarted);
-    section("Updated:", State::Updated);
+                names += std::string(names.empty() ? layout.firstName : layout.nextName) + entry.name +
+                         (layout.errors && !entry.error.empty() ? ": " + entry.error : "");
+        if (!names.empty())
+            text += layout.section + std::string(heading) + names + layout.sectionEnd;
+    }
     return text;
 }
 

@@ -32,6 +32,9 @@ public:
     // What an ended run stopped, printer by printer, without the pointer to
     // the log: the log's own record of it.
     std::string StoppedText() const;
+    // The same for a run ended early, in one line and without the errors:
+    // what a terminal is told.
+    std::string StoppedLine() const;
 
     static constexpr const char* FinishedText = "The Wizard is finished with the installation";
     static constexpr const char* FailedText =
@@ -44,6 +47,20 @@ private:
         State state = State::NotStarted;
         std::string error;
     };
+    // How the printers are laid out after the verdict: each section apart,
+    // then its names, and the errors where `errors`.
+    struct Layout {
+        const char* section;
+        const char* firstName;
+        const char* nextName;
+        const char* sectionEnd;
+        bool errors;
+    };
+    // What the run came to, in one sentence; where every printer was updated
+    // the finish text, or why an Abort stopped nothing.
+    std::string verdict() const;
+    std::string describe(const Layout& layout) const;
+
     std::vector<Printer> printers_;
     // Empty while the run was not ended early.
     std::string abortedBy_;

@@ -65,12 +65,13 @@ public:
 
     // A signal that ends the program from outside (SIGINT, SIGTERM, SIGHUP).
     // During an installation it acts as Abort does, closes an open question
-    // (a login so closed stops the run as the Abort does) and asks nothing
-    // more; where the running step cannot be stopped, standard error says so
-    // at once. Once the run has ended, the log records the signal and what
-    // it stopped, and the program ends with 128 plus the signal's number,
-    // also where the log cannot be written. Outside an installation it
-    // closes the wizard as Cancel does, with the same status.
+    // (which then stops the run as the Abort does, not as the user's Cancel)
+    // and asks nothing more; where the running step cannot be stopped,
+    // standard error says so at once. Once the run has ended, the log
+    // records the signal and what it stopped, standard error tells the same
+    // in one line with where the log is, and the program ends with 128 plus
+    // the signal's number, also where the log cannot be written. Outside an
+    // installation it closes the wizard as Cancel does, with the same status.
     void EndBySignal(int signal);
 
     // The engine's questions.
@@ -146,12 +147,20 @@ private:
     // Takes the log for this copy's run; nothing, after telling the user
     // which copy holds it, where another copy's run has it.
     std::unique_ptr<RunLock> takeLog();
-    // Records in the log the signal that ended the run, and what that stopped.
+    // Tells of the signal that ended the run: the log records it and what it
+    // stopped (logEndSignal), and standard error gets the same in one line,
+    // with where the log is or why it could not record it.
+    void tellEndSignal();
     void logEndSignal();
+    // The log's record of the signal that ended the program.
+    std::string endedByText() const;
     // Closes the wizard and ends the program with the signal's status.
     void endProgram();
     // True when the same question was asked before in this run.
     bool askedBefore(const std::string& question);
+    // After every question: the keyboard goes back to the progress, and a
+    // question closed by a signal raises 113.
+    void afterQuestion();
 
     int16_t currentStep_ = 0;
     NavigationButtons bar_;

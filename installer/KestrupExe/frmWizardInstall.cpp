@@ -75,11 +75,22 @@ void frmWizard::runInstallationStep() {
     });
     if (!endSignal_)
         return;
-    // The status tells how the program ended also where the log cannot.
+    tellEndSignal();
+    endProgram();
+}
+
+void frmWizard::tellEndSignal() {
+    // Where the log cannot record the end, the line says why; the status
+    // still tells how the program ended.
+    std::string logTells = "See the log file \"" + WizardSettings::LogFilePath() + "\".";
     Platform::fromEventLoop(
         "frmWizard", [this] { logEndSignal(); },
-        [](const Automation::Error& error) { std::cerr << "Kestrup: " << error.Description() << std::endl; });
-    endProgram();
+        [&](const Automation::Error& error) {
+            logTells = "The log could not record it: " + error.Description();
+        });
+    // The terminal that sent the signal is told what became of the run.
+    std::cerr << "Kestrup: " << (outcome_ ? outcome_->StoppedLine() : endedByText()) << " " << logTells
+              << std::endl;
 }
 
 void frmWizard::RunInstallation() {
@@ -213,7 +224,7 @@ void frmWizard::logEndSignal() {
     log->setLogFilePath(WizardSettings::LogFilePath());
     log->setAutoDate(true);
     log->setAutoTime(true);
-    log->WriteLine("Kestrup was ended by " + Platform::TerminationSignals::Name(endSignal_) + ".");
+    log->WriteLine(endedByText());
     if (!outcome_)
         return;
     const std::string stopped = outcome_->StoppedText();
@@ -228,15 +239,28 @@ void frmWizard::logEndSignal() {
     }
 }
 
+std::string frmWizard::endedByText() const {
+    return "Kestrup was ended by " + Platform::TerminationSignals::Name(endSignal_) + ".";
+}
+
 bool frmWizard::askedBefore(const std::string& question) {
     return !asked_.insert(question).second;
 }
 
-void frmWizard::ReqNotMatch(const std::string& sText, bool& Cancel) {
-    if (Platform::ShowModalBox(sText, "Requirements don't match", Platform::MsgBoxStyle::OKCancel) ==
-        Platform::MsgBoxResult::Cancel)
-        Cancel = true;
+void frmWizard::afterQuestion() {
     keepKeysOffAbort();
+    // Closed by a signal, the question was not the user's to cancel: the
+    // run stops as an Abort stops it.
+    if (endSignal_)
+        Platform::ErrorTextProvider::RaiseLibraryError(113, "frmWizard");
+}
+
+void frmWizard::ReqNotMatch(const std::string& sText, bool& Cancel) {
+    const int32_t answer =
+        Platform::ShowModalBox(sText, "Requirements don't match", Platform::MsgBoxStyle::OKCancel);
+    afterQuestion();
+    if (answer == Platform::MsgBoxResult::Cancel)
+        Cancel = true;
 }
 
 void frmWizard::RequestForBreakString(const std::string& sPrinter, std::string& sBreak, bool& Cancel) {
@@ -246,7 +270,7 @@ void frmWizard::RequestForBreakString(const std::string& sPrinter, std::string& 
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("break " + sPrinter));
     Platform::Ui::ShowModal(dialog);
-    keepKeysOffAbort();
+    afterQuestion();
     if (!dialog.CancelPressed())
         sBreak = answer->getBreakString();
     else
@@ -262,7 +286,7 @@ void frmWizard::RequestForSerialBreakString(const std::string& sPrinter, int32_t
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("break " + sPrinter));
     Platform::Ui::ShowModal(dialog);
-    keepKeysOffAbort();
+    afterQuestion();
     if (dialog.CancelPressed()) {
         Cancel = true;
         return;
@@ -281,11 +305,7 @@ void frmWizard::RequestLogin(const std::string& sPrinter, std::string& sUserName
     dialog.setPrinterName(sPrinter);
     dialog.setLastTryFailed(askedBefore("login " + sPrinter));
     Platform::Ui::ShowModal(dialog);
-    keepKeysOffAbort();
-    // Closed by a signal, the login was not the user's Cancel: the run
-    // stops as an Abort stops it.
-    if (endSignal_)
-        Platform::ErrorTextProvider::RaiseLibraryError(113, "frmWizard");
+    afterQuestion();
     sUserName = dialog.UserName();
     sPassword = dialog.Password();
     Cancel = dialog.CancelPressed();

@@ -19,14 +19,18 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "HubletSimProcess.h"
 #include "KestrupExe/WizardSettings.h"
 #include "KestrupExe/ctlConnectionType.h"
 #include "Printer.h"
+#include "Scrivel/Enums.h"
+#include "Scrivel/KSDoc.h"
 #include "TempFolder.h"
 #include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "files/FilePaths.h"
 #include "messages/MessagePump.h"
+#include "messages/TerminationSignals.h"
 #include "seams/Seams.h"
 #include "ui/ListView.h"
 
@@ -50,8 +54,9 @@ protected:
     }
 
     // The child's printer, on COM1 of the child's folder.
-    void openPrinter(const PrinterSim::FaultPlan& faults = {}) {
-        printer = std::make_unique<PrinterSim::Printer>(PrinterSim::Profile::forVersion("8.10"), faults);
+    void openPrinter(const PrinterSim::Profile& profile = PrinterSim::Profile::forVersion("8.10"),
+                     const PrinterSim::FaultPlan& faults = {}) {
+        printer = std::make_unique<PrinterSim::Printer>(profile, faults);
         ASSERT_TRUE(printer->openSerial(QString::fromStdString(childPorts / "COM1")))
             << printer->errorString().toStdString();
     }
@@ -78,11 +83,14 @@ protected:
         child->start(program, arguments);
         ASSERT_TRUE(child->waitForStarted(kLimitMs)) << child->errorString().toStdString();
     }
-    // The wizard and its robot (wizard-child) with the package of this test.
+    // The wizard and its robot (wizard-child) with the package of this test,
+    // for the printer on COM1 or, where one is named, the network printer.
     void startChild(const char* mode, const std::map<QString, QString>& variables = {},
-                    bool hangUpIgnored = false) {
-        ASSERT_NO_FATAL_FAILURE(launch(WIZARD_CHILD_PROGRAM, {mode, QString::fromStdString(package())},
-                                       variables, hangUpIgnored));
+                    bool hangUpIgnored = false, const QString& address = {}) {
+        QStringList arguments{mode, QString::fromStdString(package())};
+        if (!address.isEmpty())
+            arguments << address;
+        ASSERT_NO_FATAL_FAILURE(launch(WIZARD_CHILD_PROGRAM, arguments, variables, hangUpIgnored));
         ASSERT_TRUE(childSays("ready")) << output;
     }
     // What the child wrote since the last look; its standard error is shown here too.
@@ -138,6 +146,15 @@ protected:
         return false;
     }
     std::string log() const { return Platform::Files::ReadFileContents(WizardSettings::LogFilePath()); }
+    // The lines of the program's own on the child's standard error.
+    std::vector<std::string> toldOnError() const {
+        std::vector<std::string> told;
+        for (size_t at = errors.find("Kestrup: "); at != std::string::npos;
+             at = errors.find("Kestrup: ", at + 1))
+            if (at == 0 || errors[at - 1] == '\n')
+                told.push_back(errors.substr(at, errors.find('\n', at) - at));
+        return told;
+    }
 
     // The log's records after the one that names the signal, without their
     // dates ("date<TAB>time<TAB>text<CR><LF>"); nothing where none names it.
@@ -190,44 +207,136 @@ protected:
 
 } // namespace
 
-// Ctrl+C or SIGTERM during an installation acts as Abort: an upload under
-// way stops before the flash, a flash under way is finished, and standard
-// error tells at once that the program waits for it; nothing more is asked,
-// the log says which signal ended the program and what that stopped, and
-// the status is 128 plus the signal's number.
+// Ctrl+C, SIGTERM or SIGHUP during an installation acts as Abort: an
+// upload under way stops before the flash, a flash under way is finished,
+// and standard error tells at once that the program waits for it; a
+// question open (break string, requirements) is closed and stops the run as
+// the Abort does, not as the user's Cancel. Nothing more is asked, the log
+// says which signal ended the program and what that stopped, standard error
+// says what it stopped and where the log is, and the status is 128 plus the
+// signal's number.
 TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
     struct Phase {
         const char* name;
         int signal;
+        PrinterSim::Profile profile;
         PrinterSim::FaultPlan faults;
+        // The printer is on the network, not on COM1.
+        bool network;
+        // When the signal comes: at the question left open (by its title), else when `when` holds.
+        std::string question;
         std::function<bool()> when;
         std::string stopped;
+        std::string told;
     };
+    const std::string logFile = "See the log file \"" + WizardSettings::LogFilePath() + "\".";
+    // The log's records, and the line on standard error, of a run the signal stopped at the printer.
+    auto stoppedAt = [](const std::string& signal, const std::string& printer) {
+        return "The installation was stopped by " + signal + ".\nNot updated:\n" + printer +
+               ": Error: The operation was cancelled.(113)\n";
+    };
+    auto toldAt = [&](const std::string& signal, const std::string& printer) {
+        return "Kestrup: The installation was stopped by " + signal + ". Not updated: " + printer + ". " +
+               logFile;
+    };
+    const char* const com1 = "Com1 (Printer on com1)";
+    const char* const dispatch = "127.0.0.5 (Dispatch)";
+    const PrinterSim::Profile plain = PrinterSim::Profile::forVersion("8.10");
+    const PrinterSim::FaultPlan slowFlash{*PrinterSim::Fault::parse("slow-flakef@8000")};
+    // A printer that runs a program, which only a break string the package lacks stops.
+    PrinterSim::Profile running = plain;
+    running.breakString = "\x1bx\r";
+    const PrinterSim::FaultPlan needsBreak{*PrinterSim::Fault::parse("hello-needs-break")};
     const std::vector<Phase> phases = {
         {"upload",
          SIGTERM,
+         plain,
+         {},
+         false,
          {},
          [this] { return received("BIG.BIN"); },
-         "The installation was stopped by SIGTERM.\n"
-         "Not updated:\n"
-         "Com1 (Printer on com1): Error: The operation was cancelled.(113)\n"},
-        {"flash", SIGINT, PrinterSim::FaultPlan{*PrinterSim::Fault::parse("slow-flakef@8000")},
+         stoppedAt("SIGTERM", com1),
+         toldAt("SIGTERM", com1)},
+        {"flash",
+         SIGINT,
+         plain,
+         slowFlash,
+         false,
+         {},
          [this] { return displayed("Storing Kernel"); },
          "The Wizard is finished with the installation\n"
          "The printer was updated: the SIGINT came when its update could no longer be stopped.\n"
          "Updated:\n"
-         "Com1 (Printer on com1)\n"},
+         "Com1 (Printer on com1)\n",
+         "Kestrup: The printer was updated: the SIGINT came when its update could no longer be stopped. "
+         "Updated: Com1 (Printer on com1). " +
+             logFile},
+        {"network break string",
+         SIGINT,
+         running,
+         needsBreak,
+         true,
+         "Break string",
+         {},
+         stoppedAt("SIGINT", dispatch),
+         toldAt("SIGINT", dispatch)},
+        {"serial break string",
+         SIGHUP,
+         running,
+         needsBreak,
+         false,
+         "Break string - Printer Com1",
+         {},
+         stoppedAt("SIGHUP", com1),
+         toldAt("SIGHUP", com1)},
+        {"requirements",
+         SIGTERM,
+         plain,
+         {},
+         false,
+         "Requirements don't match",
+         {},
+         stoppedAt("SIGTERM", com1),
+         toldAt("SIGTERM", com1)},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
+        const std::string name = phase.name;
         DemoFiles::WriteDemoFiles(home());
         std::filesystem::remove(WizardSettings::LogFilePath());
-        ASSERT_NO_FATAL_FAILURE(addBigFile(1 << 20));
-        ASSERT_NO_FATAL_FAILURE(openPrinter(phase.faults));
-        ASSERT_NO_FATAL_FAILURE(startChild("run"));
-        ASSERT_TRUE(Platform::WaitUntil(phase.when, kLimitMs)) << output;
+        if (name == "upload") {
+            ASSERT_NO_FATAL_FAILURE(addBigFile(1 << 20));
+        }
+        const bool asked = !phase.question.empty();
+        if (asked)
+            changePackage([&](Scrivel::KSDoc& doc) {
+                // Asked at once, without the package's break string and its wait first.
+                doc.BreakStrings()->Remove(1);
+                // A model the printer is not.
+                if (name == "requirements")
+                    doc.setPrintermodels(Scrivel::PM_Sileq);
+            });
+        std::map<QString, QString> variables;
+        std::unique_ptr<HubletSim::HubletSimProcess> server;
+        if (phase.network) {
+            printer = std::make_unique<PrinterSim::Printer>(phase.profile, phase.faults);
+            ASSERT_TRUE(printer->listen("127.0.0.5")) << printer->errorString().toStdString();
+            server = std::make_unique<HubletSim::HubletSimProcess>(
+                HUBLET_SIM_PROGRAM,
+                std::vector<std::string>{"--port", "0", "--community", "caddis", "--server",
+                                         "address=127.0.0.5,name=Dispatch,status=4,port=" +
+                                             std::to_string(printer->port())});
+            variables = {{"KESTRUP_SNMP_PORT", QString::number(server->port())},
+                         {"KESTRUP_BROADCAST", "127.255.255.255"}};
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openPrinter(phase.profile, phase.faults));
+        }
+        ASSERT_NO_FATAL_FAILURE(startChild(asked ? "hold" : "run", variables, false,
+                                           phase.network ? printer->address() : QString()));
+        ASSERT_TRUE(asked ? childSays("asked " + phase.question) : Platform::WaitUntil(phase.when, kLimitMs))
+            << output;
         ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
-        const bool flashed = phase.signal == SIGINT;
+        const bool flashed = name == "flash";
         const std::string waits = "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
                                   "cannot be stopped: it is being finished, and Kestrup ends after it.";
         if (flashed) {
@@ -239,11 +348,12 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         EXPECT_EQ(output.find("box: "), std::string::npos) << output;
         EXPECT_EQ(printer->storedKernels().isEmpty(), !flashed);
         EXPECT_EQ(received("flakef"), flashed);
-        // Once, and only where the run waits.
-        const size_t told = errors.find("cannot be stopped");
-        EXPECT_EQ(told == std::string::npos, !flashed) << errors;
-        EXPECT_EQ(errors.find("cannot be stopped", told + 1), std::string::npos) << errors;
-        EXPECT_EQ(recordsAfterEnd(flashed ? "SIGINT" : "SIGTERM"), phase.stopped) << log();
+        // The wait is told only where the run waits; the end once, with where the log is.
+        std::vector<std::string> told{phase.told};
+        if (flashed)
+            told.insert(told.begin(), waits);
+        EXPECT_EQ(toldOnError(), told) << errors;
+        EXPECT_EQ(recordsAfterEnd(Platform::TerminationSignals::Name(phase.signal)), phase.stopped) << log();
         printer.reset();
     }
 }
@@ -277,20 +387,23 @@ TEST_F(OtherProcessTest, ARunStartedWithHangUpIgnoredGoesOnAfterIt) {
 }
 
 // A run ended by a signal ends the program with 128 plus the signal's
-// number also where the log cannot record it: standard error names why.
+// number also where the log cannot record it: standard error says what the
+// signal stopped, and why the log does not.
 TEST_F(OtherProcessTest, ASignalEndsTheProgramAlsoWhereTheLogCannotBeWritten) {
     ASSERT_NO_FATAL_FAILURE(openPrinter());
     ASSERT_NO_FATAL_FAILURE(startChild("hold"));
-    ASSERT_TRUE(childSays("asked")) << output;
+    ASSERT_TRUE(childSays("asked Login")) << output;
     std::filesystem::remove(WizardSettings::LogFilePath());
     std::filesystem::create_directory(WizardSettings::LogFilePath());
     ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
     EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
     EXPECT_EQ(output.find("box: "), std::string::npos) << output;
-    EXPECT_NE(errors.find("Kestrup: Path/File access error: cannot open the log file \"" +
-                          WizardSettings::LogFilePath() + "\" (Is a directory)\n"),
-              std::string::npos)
-        << errors;
+    const std::string told =
+        "Kestrup: The installation was stopped by SIGTERM. Not updated: Com1 (Printer on "
+        "com1). The log could not record it: Path/File access error: cannot open the log "
+        "file \"" +
+        WizardSettings::LogFilePath() + "\" (Is a directory)";
+    EXPECT_EQ(toldOnError(), std::vector<std::string>{told}) << errors;
     EXPECT_TRUE(printer->storedKernels().isEmpty());
 }
 
@@ -302,7 +415,7 @@ TEST_F(OtherProcessTest, ASignalEndsTheProgramAlsoWhereTheLogCannotBeWritten) {
 TEST_F(OtherProcessTest, ASecondCopyIsToldWhichProcessInstallsAndStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(openPrinter());
     ASSERT_NO_FATAL_FAILURE(startChild("hold"));
-    ASSERT_TRUE(childSays("asked")) << output;
+    ASSERT_TRUE(childSays("asked Login")) << output;
     const std::string childLog = log();
     ASSERT_NE(childLog.find("************"), std::string::npos) << childLog;
 

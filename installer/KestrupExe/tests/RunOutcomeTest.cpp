@@ -1,5 +1,6 @@
 // What the end page says of a run: every printer updated, some, or none,
-// and an Abort that stopped a printer or came too late to stop anything.
+// and an Abort that stopped a printer or came too late to stop anything;
+// and the one line that a terminal gets of a run ended early.
 #include <gtest/gtest.h>
 
 #include "KestrupExe/RunOutcome.h"
@@ -25,6 +26,9 @@ TEST(RunOutcome, AnAbortThatStoppedNothingSaysEveryPrinterWasUpdated) {
               "Every printer was updated: the Abort came when the last printer's update could no longer be "
               "stopped.\n\nUpdated:\n127.0.0.2 (Dispatch)\n127.0.0.3 (Warehouse)\n\n"
               "See the log file for more information.");
+    EXPECT_EQ(both.StoppedLine(), "Every printer was updated: the Abort came when the last printer's update "
+                                  "could no longer be stopped. Updated: 127.0.0.2 (Dispatch), 127.0.0.3 "
+                                  "(Warehouse).");
 }
 
 TEST(RunOutcome, AnAbortThatStoppedAPrinterSaysSoAndNamesWhatBecameOfEach) {
@@ -35,6 +39,12 @@ TEST(RunOutcome, AnAbortThatStoppedAPrinterSaysSoAndNamesWhatBecameOfEach) {
                                     "Not started:\n127.0.0.3 (Warehouse)\n\n"
                                     "Updated:\n127.0.0.2 (Dispatch)\n\n"
                                     "See the log file for more information.");
+
+    RunOutcome three({"127.0.0.2 (Dispatch)", "127.0.0.3 (Warehouse)", "127.0.0.4 (Yard)"});
+    three.setFailed(0, "Error: The operation was cancelled.(113)");
+    three.setAborted("SIGTERM");
+    EXPECT_EQ(three.StoppedLine(), "The installation was stopped by SIGTERM. Not updated: 127.0.0.2 "
+                                   "(Dispatch). Not started: 127.0.0.3 (Warehouse), 127.0.0.4 (Yard).");
 
     RunOutcome stopped({"Com1 (Printer on com1)"});
     stopped.setFailed(0, "Error: The operation was cancelled.(113)");

@@ -2,18 +2,21 @@
 // process does to it (a signal, a second copy), of what an ordinary user
 // sees, and of the screen it opens on: the wizard and its signals as the
 // program has them, and a robot that installs the file named on the command
-// line onto the printer on COM1.
-//   wizard-child run FILE      installs, logging in as admin
-//   wizard-child hold FILE     installs, and leaves the login question open
+// line onto the printer on COM1, or onto the network printer at ADDRESS
+// where one is named (found on the network page).
+//   wizard-child run FILE [ADDRESS]    installs, logging in as admin
+//   wizard-child hold FILE [ADDRESS]   installs, and leaves each question
+//                                      (login, break string, requirements)
+//                                      open as the program shows it
 //   wizard-child end FILE      installs, and stays on the page the run ended on
 //   wizard-child serial FILE   goes to the serial page and prints its lines
 //                              between a line "<<<" and a line ">>>"
 //   wizard-child size FILE     prints "window X Y W H" (with the frame),
 //                              "available X Y W H" (the screen's), "size W H"
 //                              and "minimum W H" of the window as it opens
-// It prints "ready" once the window is shown, "asked" when the login
-// question comes, "ended N" when a run has ended on step N, and at its end
-// each box it was shown, as "box: " and the text. Its status is the
+// It prints "ready" once the window is shown, "asked " and the title of a
+// question when it comes, "ended N" when a run has ended on step N, and at
+// its end each box it was shown, as "box: " and the text. Its status is the
 // program's. Where KESTRUP_SCREENSHOTS names a folder, the serial page, and
 // the screen with the window as it opens, are photographed into it.
 #include <cstdlib>
@@ -37,6 +40,7 @@
 #include "messages/MessagePump.h"
 #include "messages/TerminationSignals.h"
 #include "ui/ListView.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 
@@ -69,8 +73,8 @@ void photograph(QWidget& window, const std::string& name, bool wholeScreen = fal
 }
 
 // From the introduction, past the licence and the readme where a package
-// is installed, to the serial page.
-void toSerialPage(Kestrup::frmWizard& wizard) {
+// is installed, to the serial page (connection type 1) or the network page (2).
+void toPrintersPage(Kestrup::frmWizard& wizard, int32_t connectionType = 1) {
     click(wizard, Kestrup::NavNext);
     if (wizard.CurrentStep() == Kestrup::StepLicense) {
         wizard.findChild<QRadioButton*>("optAgree")->click();
@@ -78,21 +82,41 @@ void toSerialPage(Kestrup::frmWizard& wizard) {
     }
     // A firmware image is chosen on the package page, a package's readme read.
     click(wizard, Kestrup::NavNext);
-    wizard.findChild<Kestrup::ctlConnectionType*>("ctlConnectionType1")->setConnectionType(1);
+    wizard.findChild<Kestrup::ctlConnectionType*>("ctlConnectionType1")->setConnectionType(connectionType);
     click(wizard, Kestrup::NavNext);
 }
 
-// Then to COM1 and Install.
-void installOnCom1(Kestrup::frmWizard& wizard, bool stayAtEnd) {
-    toSerialPage(wizard);
-    auto& ports = *wizard.findChild<Platform::Ui::ListView*>("lstSerialPorts");
-    auto* com1 = ports.Item("com1:");
-    if (!com1) {
-        std::cout << "no COM1" << std::endl;
+// Chooses the printer (COM1, or the network printer at `address`); false
+// after saying so where it is not offered.
+bool choosePrinter(Kestrup::frmWizard& wizard, const std::string& address) {
+    if (address.empty()) {
+        toPrintersPage(wizard);
+        auto& ports = *wizard.findChild<Platform::Ui::ListView*>("lstSerialPorts");
+        auto* com1 = ports.Item("com1:");
+        if (com1)
+            QTest::mouseClick(ports.viewport(), Qt::LeftButton, {}, ports.visualItemRect(com1).center());
+        else
+            std::cout << "no COM1" << std::endl;
+        return com1 != nullptr;
+    }
+    toPrintersPage(wizard, 2);
+    auto& found = *wizard.findChild<Platform::Ui::ListView*>("ListView1");
+    // The search answers within seconds; a minute is for a busy machine.
+    Platform::WaitUntil([&] { return found.FindItem("IP" + address) != nullptr; }, 60000);
+    auto* printer = found.FindItem("IP" + address);
+    if (printer)
+        printer->setCheckState(0, Qt::Checked);
+    else
+        std::cout << "no printer " << address << std::endl;
+    return printer != nullptr;
+}
+
+// Then Install.
+void install(Kestrup::frmWizard& wizard, const std::string& address, bool stayAtEnd) {
+    if (!choosePrinter(wizard, address)) {
         QCoreApplication::exit(2);
         return;
     }
-    QTest::mouseClick(ports.viewport(), Qt::LeftButton, {}, ports.visualItemRect(com1).center());
     click(wizard, Kestrup::NavNext);
     // A run that a signal ended has closed the wizard already.
     if (!wizard.isVisible())
@@ -103,7 +127,7 @@ void installOnCom1(Kestrup::frmWizard& wizard, bool stayAtEnd) {
 }
 
 void showSerialPage(Kestrup::frmWizard& wizard) {
-    toSerialPage(wizard);
+    toPrintersPage(wizard);
     std::cout << "<<<\n";
     for (const std::string& line : SerialPageLines(wizard))
         std::cout << line << "\n";
@@ -129,14 +153,16 @@ void showSize(Kestrup::frmWizard& wizard) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const std::string mode = argv[1];
+    const std::string address = argc == 4 ? argv[3] : "";
     QApplication app(argc, argv);
     UiRobot robot;
+    const bool hold = mode == "hold";
     robot.onForm = [&](QDialog& form) {
-        std::cout << "asked" << std::endl;
-        if (mode == "hold") {
+        std::cout << "asked " << form.windowTitle().toStdString() << std::endl;
+        if (hold) {
             // As the program shows a question: modal, until someone answers it.
             form.hide();
             form.setWindowModality(Qt::ApplicationModal);
@@ -149,19 +175,28 @@ int main(int argc, char** argv) {
         form.findChild<QLineEdit*>("txtPassword")->setText("admin");
         UiRobot::click(form, "cmdOK");
     };
+    // The requirements question (OK or Cancel) is held as the program shows
+    // it; the robot answers every other box.
+    Platform::ModalBoxHook answerBox = Platform::setModalBoxHook({});
+    Platform::setModalBoxHook([&](const Platform::ModalBoxRequest& box) {
+        if (!hold || box.style != Platform::MsgBoxStyle::OKCancel)
+            return answerBox(box);
+        std::cout << "asked " << box.title << std::endl;
+        return Platform::Ui::AnswerWithMessageBox(box);
+    });
     int status = 0;
     {
         Kestrup::frmWizard wizard(argv[2]);
         auto endSignals = Kestrup::ListenForEndSignals(wizard);
         wizard.show();
         std::cout << "ready" << std::endl;
-        QTimer::singleShot(0, [&wizard, &mode] {
+        QTimer::singleShot(0, [&wizard, &mode, &address] {
             if (mode == "serial")
                 showSerialPage(wizard);
             else if (mode == "size")
                 showSize(wizard);
             else
-                installOnCom1(wizard, mode == "end");
+                install(wizard, address, mode == "end");
         });
         status = app.exec();
     }
