@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "Brindle/FileTransfer.h"
 #include "Brindle/Global.h"
@@ -204,6 +205,34 @@ TEST(InstallAbort, AnAbortOnTheFlashStepsFirstReportStopsItBeforeThePrinterIsTou
     for (const QByteArray& shown : bench.sim.displayHistory())
         EXPECT_FALSE(shown.contains("FLASH update")) << shown.toStdString();
     EXPECT_FALSE(bench.received("FORMAT \"tmp:"));
+}
+
+TEST(InstallAbort, AnAbortWhileTheFlashPreparesIsHeardInTheCommandThatRuns) {
+    // The commands that prepare the printer are given no Progress; a slow
+    // reply does not hold the abort until they end.
+    constexpr int SlowReplyMs = 1500;
+    AbortBench bench("127.0.0.74");
+    QElapsedTimer pressed;
+    bool slowed = false;
+    bench.once->cancelWhen = [&](int32_t action, const std::string& info) {
+        if (action != Renova::AI_UpdatingFirmware)
+            return false;
+        // From the step's first report on, each reply takes its time.
+        if (!std::exchange(slowed, true))
+            bench.sim.addFault(*PrinterSim::Fault::parse("delayed-reply@" + QString::number(SlowReplyMs)));
+        if (info != "Preparing")
+            return false;
+        if (!pressed.isValid())
+            pressed.start();
+        return true;
+    };
+    bench.bag->setInstallationType(Renova::IT_Firmware);
+    bench.bag->setSourcePath(
+        bench.folder.write("kernel.bin", FlashTesting::kernelImage("Rubric 8.20", 20000)));
+    EXPECT_EQ(bench.run().Number(), 113);
+    ASSERT_TRUE(pressed.isValid());
+    EXPECT_LT(pressed.elapsed(), SlowReplyMs);
+    EXPECT_FALSE(bench.received("LED 0 OFF"));
 }
 
 TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFound) {

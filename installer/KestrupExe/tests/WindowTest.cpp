@@ -20,12 +20,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 
 #include "Brindle/FileTransfer.h"
+#include "Brindle/Global.h"
 #include "HubletSimProcess.h"
 #include "KestrupExe/WizardSettings.h"
 #include "KestrupExe/ctlConnectionType.h"
@@ -36,9 +38,11 @@
 #include "SerialMachine.h"
 #include "SerialPageLines.h"
 #include "TempFolder.h"
+#include "Tethra/Global.h"
 #include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 #include "seams/Seams.h"
 #include "ui/Forms.h"
 #include "ui/HelpViewer.h"
@@ -690,13 +694,18 @@ TEST_F(WindowTest, AnAbortDuringASlowFlashSaysAtOnceThatItFinishesAndTheFinishPa
 }
 
 TEST_F(WindowTest, AnAbortDuringAStalledFirmwareUploadEndsWithinSecondsOnThePageOfTheStoppedRun) {
-    // The demo firmware, made 2 MiB long, to Dispatch alone, whose cat stops
-    // reading after 100,000 bytes; Alt+A once it has.
+    // The demo firmware, made 16 MiB long, to Dispatch alone, whose cat
+    // stops reading after 100,000 bytes; Alt+A once it has. Its tmp: takes
+    // the kernel only once the image buffer is shrunk.
     constexpr qint64 StallAt = 100000;
-    std::filesystem::resize_file(home() + "/" + DemoFiles::FirmwareImage, 2 << 20);
+    constexpr int Size = 16 << 20;
+    std::filesystem::resize_file(home() + "/" + DemoFiles::FirmwareImage, Size);
+    auto tight = PrinterSim::Profile::forVersion("8.10");
+    tight.ramKb = Size / 1024 * 4;
     PrinterSim::Printer first(
-        PrinterSim::Profile::forVersion("8.10"),
-        PrinterSim::FaultPlan{*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt))});
+        tight, PrinterSim::FaultPlan{*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt))});
+    const QByteArray width = first.setupValue("MEDIA,MEDIA SIZE,WIDTH");
+    const QByteArray length = first.setupValue("MEDIA,MEDIA SIZE,LENGTH");
     PrinterSim::Printer second(PrinterSim::Profile::forVersion("8.10"));
     ASSERT_NO_FATAL_FAILURE(startPrintServers(first, second));
     ASSERT_NO_FATAL_FAILURE(startWindow());
@@ -743,6 +752,21 @@ TEST_F(WindowTest, AnAbortDuringAStalledFirmwareUploadEndsWithinSecondsOnThePage
     EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
     EXPECT_TRUE(first.storedKernels().isEmpty());
     EXPECT_EQ(second.connections(), 0);
+    // The printer answers a new connection, with its media size back and
+    // without the part of the kernel it took.
+    const auto lines = first.receivedLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QByteArray& line) { return line.contains("MEDIA SIZE,WIDTH,1"); }));
+    EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,WIDTH"), width);
+    EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,LENGTH"), length);
+    EXPECT_FALSE(first.files().contains("tmp:KERNEL.BIN"));
+    Platform::RunStop::Clear();
+    auto connection = Tethra::Global::CreateNetConnectionObj("127.0.0.2", first.port());
+    auto printer = Brindle::Global::CreatePrinterObj(connection);
+    EXPECT_EQ(printer->Command("PRINT \"READY\"\r", nullptr, Brindle::FileTransfer::MinimumRestoreTimeoutMs),
+              "READY\r\n");
+    Brindle::Global::TeardownPrinterObj(printer);
+    Tethra::Global::TeardownConnectionObj(connection);
     shoot(*wizard, "page8-aborted-upload");
 }
 

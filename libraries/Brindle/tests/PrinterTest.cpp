@@ -1,8 +1,10 @@
 #include "Brindle/Printer.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Tickard/Timer.h"
 #include "Tickard/TimerEvent.h"
 #include "messages/Clock.h"
+#include "messages/RunStop.h"
 
 using namespace Brindle;
 using Automation::New;
@@ -105,6 +108,22 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedOrTheLinkDrops) {
     EXPECT_TRUE(isError(raisedError([&] { printer->Command("SLOW"); }), 113, "ProtocolHandler:Query Method",
                         "The operation was cancelled."));
     EXPECT_GE(timer->Elapsed(), 2500);
+
+    // The run's stop ends the wait, though the command was given no
+    // Progress; a step that holds it waits on, here for the abort.
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        std::optional<Platform::RunStop::Hold> hold;
+        if (held)
+            hold.emplace();
+        QTimer::singleShot(100, [] { Platform::RunStop::Request(); });
+        abortLater->setEnabled(true);
+        timer->Reset();
+        EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 113);
+        EXPECT_EQ(timer->Elapsed() < 2500, !held);
+        abortLater->setEnabled(false);
+        Platform::RunStop::Clear();
+    }
 
     sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60, true}; };
     timer->Reset();

@@ -247,6 +247,16 @@ TEST(RBFirmwareLoader, RoomOnTmpAndTheImageBuffer) {
         EXPECT_EQ(bench.recorder->last, 0);
         expectOpenedOnce(bench);
     }
+    {
+        // On a printer that an earlier update left at 1 x 1, 1 x 1 is never
+        // taken for its own size: nothing is saved, nothing given back.
+        FlashBench bench(profile, {}, FlashBench::Link::Tcp);
+        ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,WIDTH", "1"));
+        ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,LENGTH", "1"));
+        bench.load(kernelImage("Rubric 8.10", exact + 124800 + 1));
+        EXPECT_EQ(errorNumberOf([&] { bench.loader->Flash(bench.progress); }), 124);
+        EXPECT_FALSE(bench.receivedStartingWith("SETUP\"MEDIA"));
+    }
 }
 
 TEST(RBFirmwareLoader, FailedFlakefRemovesTheKernelBeforeTheMediaSizeComesBack) {

@@ -13,6 +13,7 @@
 #include "Tethra/NetPort.h"
 #include "TethraTest.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 #include "seams/Seams.h"
 
 using Automation::Ref;
@@ -143,6 +144,15 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
     QTimer::singleShot(50, [&] { port->setAbort(true); });
     EXPECT_TRUE(isLibraryError(raisedError([&] { port->Send(text); }), 113, "NetPort:Send Method"));
     EXPECT_FALSE(port->Abort());
+
+    // The run's stop is heard by a send that was given no Progress.
+    QTimer::singleShot(50, [] { Platform::RunStop::Request(); });
+    EXPECT_EQ(raisedError([&] { connection->Send(text); }).Number(), 113);
+    Platform::RunStop::Clear();
+    // A send that moves nothing for its limit ends with 120.
+    auto stalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(raisedError([&] { connection->Send(text, nullptr, 300); }).Number(), 120);
+    EXPECT_GE(std::chrono::steady_clock::now() - stalled, std::chrono::milliseconds(300));
 
     peer.setReading(true);
     port->setAbort(true);

@@ -149,6 +149,39 @@ TEST(TcpControl, ACloseDeliversWhatIsQueuedAndEndsWithFin) {
     EXPECT_TRUE(peer.received() == text);
 }
 
+TEST(TcpControl, AnAbandonedLinkIsResetOnlyWhenThePeerLeftBytesUntaken) {
+    // A peer that took every byte gets them all and a FIN; one that reads
+    // no more is reset, so that it does not wait behind megabytes.
+    for (bool reading : {true, false}) {
+        SCOPED_TRACE(reading);
+        LoopbackPeer peer(4096);
+        Recorder* recorder = nullptr;
+        auto control = connectedTo(peer, recorder);
+        std::unique_ptr<Recorder> owned(recorder);
+        peer.setReading(reading);
+        const std::string text = pattern(reading ? 12000 : 4 << 20);
+        size_t position = 0;
+        while (position < text.size() && errorNumberOf([&] {
+                                             control->setDataToSend(text.substr(position, 10240));
+                                             position += static_cast<size_t>(control->BytesSent());
+                                             control->ProcessEvents();
+                                         }) == 0) {
+        }
+        if (reading)
+            EXPECT_TRUE(WaitUntil([&] { return control->Unacknowledged() == 0; }, 3000));
+        else
+            EXPECT_GT(control->Unacknowledged(), 0);
+        control->Abandon();
+        EXPECT_FALSE(control->Connected());
+        EXPECT_TRUE(WaitUntil([&] { return recorder->count("Disconnected") == 1; }, 3000));
+        peer.setReading(true);
+        EXPECT_TRUE(WaitUntil([&] { return peer.sawEndOfStream() || peer.sawReset(); }, 3000));
+        EXPECT_EQ(peer.sawReset(), !reading);
+        if (reading)
+            EXPECT_TRUE(peer.received() == text);
+    }
+}
+
 TEST(TcpControl, RefusesDestinationsOutsideLoopbackAndBadPorts) {
     Platform::Seams::TestOverride guard{{"KESTRUP_LOOPBACK_ONLY", "1"}};
     auto control = Automation::New<TcpControl>();
