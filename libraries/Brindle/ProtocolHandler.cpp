@@ -17,6 +17,7 @@ constexpr const char* waitSource = "ProtocolHandler:Query Method";
 constexpr const char* commandSource = "ProtocolHandler:Command Method";
 // Puts back the printer state that the frame saved, after a frame was cut off while sending.
 constexpr const char* restoreLine = "\rIMMEDIATE ON:SYSVAR(19)=QQISV19%:SYSVAR(18)=QQISV18%\r";
+constexpr int32_t RestoreLineLimitMs = 1000;
 
 std::vector<std::string> splitAt(const std::string& text, const std::string& delimiter) {
     std::vector<std::string> lines;
@@ -139,7 +140,10 @@ std::string ProtocolHandler::Command(std::string& Expression,
                 keep();
                 abortPending_ = false;
                 try {
-                    Connection->Send(restoreLine, nullptr, Timeout);
+                    // Also after the run's stop, which cut the frame; but a
+                    // printer that takes not even this line reads no more.
+                    Platform::RunStop::Hold restoring;
+                    Connection->Send(restoreLine, nullptr, RestoreLineLimitMs);
                 } catch (...) {
                     // The link that failed the frame may fail this too.
                 }

@@ -18,6 +18,7 @@
 #include "Tickard/Timer.h"
 #include "Tickard/TimerEvent.h"
 #include "messages/Clock.h"
+#include "messages/MessagePump.h"
 #include "messages/RunStop.h"
 
 using namespace Brindle;
@@ -124,6 +125,15 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedOrTheLinkDrops) {
         abortLater->setEnabled(false);
         Platform::RunStop::Clear();
     }
+
+    // A frame that the run's stop cuts is followed by the line that puts
+    // back what its head changed.
+    Platform::RunStop::Request();
+    EXPECT_EQ(errorNumberOf([&] { printer->Command("CUT"); }), 113);
+    EXPECT_TRUE(Platform::WaitUntil(
+        [&] { return sim.received().ends_with("\rIMMEDIATE ON:SYSVAR(19)=QQISV19%:SYSVAR(18)=QQISV18%\r"); },
+        3000));
+    Platform::RunStop::Clear();
 
     sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60, true}; };
     timer->Reset();

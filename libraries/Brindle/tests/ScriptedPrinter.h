@@ -42,6 +42,8 @@ public:
     }
     uint16_t port() const { return peer_.port(); }
     void send(const std::string& bytes) { peer_.send(bytes); }
+    // Every byte the printer was sent.
+    std::string received() const { return peer_.received(); }
 
 private:
     void poll() {
