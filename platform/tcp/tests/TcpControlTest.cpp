@@ -167,18 +167,20 @@ TEST(TcpControl, AnAbandonedLinkIsResetOnlyWhenThePeerLeftBytesUntaken) {
                                              control->ProcessEvents();
                                          }) == 0) {
         }
-        if (reading)
+        if (reading) {
             EXPECT_TRUE(WaitUntil([&] { return control->Unacknowledged() == 0; }, 3000));
-        else
+        } else {
             EXPECT_GT(control->Unacknowledged(), 0);
+        }
         control->Abandon();
         EXPECT_FALSE(control->Connected());
         EXPECT_TRUE(WaitUntil([&] { return recorder->count("Disconnected") == 1; }, 3000));
         peer.setReading(true);
         EXPECT_TRUE(WaitUntil([&] { return peer.sawEndOfStream() || peer.sawReset(); }, 3000));
         EXPECT_EQ(peer.sawReset(), !reading);
-        if (reading)
+        if (reading) {
             EXPECT_TRUE(peer.received() == text);
+        }
     }
 }
 
