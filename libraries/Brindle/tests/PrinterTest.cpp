@@ -117,7 +117,8 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedOrTheLinkDrops) {
         std::optional<Platform::RunStop::Hold> hold;
         if (held)
             hold.emplace();
-        QTimer::singleShot(100, [] { Platform::RunStop::Request(); });
+        // Once the frame has gone, after its package delay: the reply's wait hears it.
+        QTimer::singleShot(1000, [] { Platform::RunStop::Request(); });
         abortLater->setEnabled(true);
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 113);
