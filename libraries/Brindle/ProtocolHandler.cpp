@@ -140,9 +140,7 @@ std::string ProtocolHandler::Command(std::string& Expression,
                 keep();
                 abortPending_ = false;
                 try {
-                    // Also after the run's stop, which cut the frame; but a
-                    // printer that takes not even this line reads no more.
-                    Platform::RunStop::Hold restoring;
+                    // A printer that takes not even this line reads no more.
                     Connection->Send(restoreLine, nullptr, RestoreLineLimitMs);
                 } catch (...) {
                     // The link that failed the frame may fail this too.

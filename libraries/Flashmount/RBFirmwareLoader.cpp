@@ -310,13 +310,14 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
         reopened = Automation::ignoreError([&] { connection->setPortOpen(true); });
     const bool reachable = connection->PortOpen();
     std::vector<std::string> left;
-    auto putBack = [&](const std::string& key, int32_t value, auto&& command) {
-        if (!reachable || !Automation::ignoreError(command))
-            left.push_back("\"" + key + "\" back to " + std::to_string(value));
+    auto backTo = [](const std::string& key, int32_t value) {
+        return "\"" + key + "\" back to " + std::to_string(value);
     };
     if (receiveBufferRaised_) {
+        const std::string key = receiveBufferKey(printer_->StdIO());
         const int32_t value = savedReceiveBuffer_;
-        putBack(receiveBufferKey(printer_->StdIO()), value, [&] { restoreReceiveBuffer(); });
+        if (!reachable || !Automation::ignoreError([&] { restoreReceiveBuffer(); }))
+            left.push_back(backTo(key, value));
     }
     // The kernel file fills the room the shrunk image buffer gave tmp:; it
     // goes first, as after a flash that worked, or the media size comes back
@@ -326,10 +327,9 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
     if (int64_t{savedMediaWidth_} + savedMediaLength_ != 0) {
         const int32_t width = savedMediaWidth_;
         const int32_t length = savedMediaLength_;
-        bool restored = reachable && Automation::ignoreError([&] { RestoreImageBufferMemory(); });
-        if (!restored) {
-            left.push_back("\"" + std::string(kMediaWidth) + "\" back to " + std::to_string(width));
-            left.push_back("\"" + std::string(kMediaLength) + "\" back to " + std::to_string(length));
+        if (!reachable || !Automation::ignoreError([&] { RestoreImageBufferMemory(); })) {
+            left.push_back(backTo(kMediaWidth, width));
+            left.push_back(backTo(kMediaLength, length));
         }
     }
     if (reopened)

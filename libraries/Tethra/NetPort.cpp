@@ -140,9 +140,11 @@ void NetPort::closeLink() {
     timer->Reset();
     do {
         pumpParent();
-        // A printer that has not taken what is queued by now reads no more.
-        if (timer->Elapsed() > CloseLimitMs)
-            wrapper()->Abandon();
+        if (timer->Elapsed() > CloseLimitMs) {
+            wrapper()->setLinger(false);
+            wrapper()->setConnected(false);
+            wrapper()->setLinger(true);
+        }
     } while (wrapper()->Connected());
 }
 

@@ -1,5 +1,6 @@
 #include "Brindle/RAWTransfer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "Tethra/Global.h"
 #include "Tethra/NetPort.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 
 using namespace Brindle;
 using Automation::Ref;
@@ -293,15 +295,30 @@ TEST_F(RAWTransferTest, AnAbortDuringAnUploadEndsItAtOnceWhenThePrinterNeverAnsw
     transfer->setIdleTimeoutMs(4000);
     auto receiver = Automation::New<CancelOnceMoving>();
     transfer->setProgressObject(CancelOnceMoving::progressFor(data.size(), receiver));
-    Automation::Error error = raisedError([&] {
-        transfer->Upload(file.string(), "c:f", static_cast<int32_t>(data.size()), uploadCommand(data.size()));
-    });
+    auto upload = [&] {
+        return raisedError([&] {
+            transfer->Upload(file.string(), "c:f", static_cast<int32_t>(data.size()),
+                             uploadCommand(data.size()));
+        });
+    };
+    Automation::Error error = upload();
     ASSERT_TRUE(receiver->cancelled.isValid());
     EXPECT_EQ(error.Number(), 113);
     EXPECT_EQ(error.Source(), "RawTransfer:WaitUntilNotRunning method.>RawTransfer:Upload method");
     EXPECT_EQ(transfer->Status(), Tethra::FileTransfer_FileAbort);
     EXPECT_LT(receiver->cancelled.elapsed(), transfer->IdleTimeoutMs() / 2);
     EXPECT_EQ(clients(), 1);
+
+    // The run's stop is heard the same way by a transfer given no Progress.
+    transfer->setProgressObject(nullptr);
+    QElapsedTimer stopped;
+    QTimer::singleShot(200, [&] {
+        stopped.start();
+        Platform::RunStop::Request();
+    });
+    EXPECT_EQ(upload().Number(), 113);
+    ASSERT_TRUE(stopped.isValid());
+    EXPECT_LT(stopped.elapsed(), transfer->IdleTimeoutMs() / 2);
 }
 
 TEST_F(RAWTransferTest, AnAbortIsHeardBetweenBlocksWhileThePrinterReadsAsFastAsTheyGo) {

@@ -8,6 +8,7 @@
 #include "Tethra/SerPort.h"
 #include "Tethra/modClassIDGenerator.h"
 #include "TethraTest.h"
+#include "messages/RunStop.h"
 
 using Automation::Ref;
 using Tethra::Connection;
@@ -243,6 +244,13 @@ TEST(Connection, WaitLastsAtLeastItsTimeAndIsBusyOnlyWhilePumping) {
     EXPECT_EQ(refused, 121);
     EXPECT_FALSE(connection->Busy());
     connection->Wait(-1, true);
+
+    // The run's stop ends a wait at once: what comes after it hears the stop.
+    QTimer::singleShot(20, [] { Platform::RunStop::Request(); });
+    start = std::chrono::steady_clock::now();
+    connection->Wait(5000, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+    Platform::RunStop::Clear();
 
     // Both kinds of wait block instead of spinning.
     EXPECT_TRUE(blocksWithoutSpinning([&] { connection->Wait(300, true); }, 300));

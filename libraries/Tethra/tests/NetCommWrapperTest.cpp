@@ -1,3 +1,4 @@
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
 };
 
 struct Stack {
-    Stack() {
+    explicit Stack(int receiveBuffer = 0) : peer(receiveBuffer) {
         bottom->wrapper = wrapper;
         top->wrapper = wrapper;
         wrapper->ClientAdd(bottom);
@@ -89,4 +90,25 @@ TEST(NetCommWrapper, DataInHandsOverEverythingBufferedWhenAsked) {
     stack.wrapper->setConnected(false);
     EXPECT_FALSE(stack.wrapper->Connected());
     EXPECT_TRUE(WaitUntil([&] { return stack.peer.sawEndOfStream(); }, 3000));
+}
+
+TEST(NetCommWrapper, ACloseThatOutlivesItsLimitResetsALinkThePeerReadsNoMore) {
+    // A FIN behind the queue would keep the peer waiting for bytes it never takes.
+    Stack stack(4096);
+    stack.wrapper->setConnected(true);
+    stack.peer.setReading(false);
+    const std::string block(10240, 'x');
+    while (errorNumberOf([&] {
+               stack.wrapper->setDataToSend(Automation::Variant(block));
+               stack.wrapper->ProcessEvents();
+           }) == 0) {
+    }
+    auto started = std::chrono::steady_clock::now();
+    stack.wrapper->setConnected(false);
+    EXPECT_FALSE(stack.wrapper->Connected());
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(NetCommWrapper::DisconnectLimitMs));
+    stack.peer.setReading(true);
+    EXPECT_TRUE(WaitUntil([&] { return stack.peer.sawReset() || stack.peer.sawEndOfStream(); }, 3000));
+    EXPECT_TRUE(stack.peer.sawReset());
 }

@@ -151,7 +151,8 @@ TEST(TcpControl, ACloseDeliversWhatIsQueuedAndEndsWithFin) {
 
 TEST(TcpControl, AnAbandonedLinkIsResetOnlyWhenThePeerLeftBytesUntaken) {
     // A peer that took every byte gets them all and a FIN; one that reads
-    // no more is reset, so that it does not wait behind megabytes.
+    // no more is reset, so that it does not wait behind what is queued, also
+    // when all of that is in the kernel already.
     for (bool reading : {true, false}) {
         SCOPED_TRACE(reading);
         LoopbackPeer peer(4096);
@@ -159,7 +160,7 @@ TEST(TcpControl, AnAbandonedLinkIsResetOnlyWhenThePeerLeftBytesUntaken) {
         auto control = connectedTo(peer, recorder);
         std::unique_ptr<Recorder> owned(recorder);
         peer.setReading(reading);
-        const std::string text = pattern(reading ? 12000 : 4 << 20);
+        const std::string text = pattern(20000);
         size_t position = 0;
         while (position < text.size() && errorNumberOf([&] {
                                              control->setDataToSend(text.substr(position, 10240));
@@ -170,6 +171,8 @@ TEST(TcpControl, AnAbandonedLinkIsResetOnlyWhenThePeerLeftBytesUntaken) {
         if (reading) {
             EXPECT_TRUE(WaitUntil([&] { return control->Unacknowledged() == 0; }, 3000));
         } else {
+            // The control hands what it holds to the kernel meanwhile.
+            WaitUntil([] { return false; }, 100);
             EXPECT_GT(control->Unacknowledged(), 0);
         }
         control->Abandon();
