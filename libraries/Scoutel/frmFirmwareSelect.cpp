@@ -227,10 +227,15 @@ void frmFirmwareSelect::showCaption() {
     QTabBar* bar = tabMain->tabBar();
     bar->setTabText(0, lead + shown(folder));
     bar->setTabToolTip(0, folder);
-    const int excess = bar->sizeHint().width() - tabMain->width();
-    if (excess > 0 && !folder.isEmpty()) {
-        const QFontMetrics metrics(bar->font());
-        const int room = std::max(0, metrics.horizontalAdvance(folder) - excess);
+    if (folder.isEmpty())
+        return;
+    // The caption is not quite as wide as its parts measured apart (the
+    // ellipsis, the pairs of letters that meet): shortened until it fits.
+    const QFontMetrics metrics(bar->font());
+    int room = metrics.horizontalAdvance(folder);
+    for (int excess = bar->sizeHint().width() - tabMain->width(); excess > 0 && room > 0;
+         excess = bar->sizeHint().width() - tabMain->width()) {
+        room = std::max(0, room - excess);
         bar->setTabText(0, lead + shown(metrics.elidedText(folder, Qt::ElideMiddle, room)));
     }
 }
