@@ -257,7 +257,7 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
           Case{"time-out", false, false, false}, Case{"printer gone", false, true, true}}) {
         SCOPED_TRACE(run.name);
         const size_t size = 16 << 20;
-        auto tight = PrinterSim::Profile::forVersion("8.10");
+        auto tight = PrinterSim::Profile::forVersion(run.serial ? "8.10" : "10.20");
         tight.ramKb = static_cast<int>(size / 1024 * 4);
         std::unique_ptr<AbortBench> made =
             run.serial
@@ -266,8 +266,8 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
                       "127.0.0.72", faultPlan(("stalled-read@" + std::to_string(StallAt)).c_str()), tight);
         AbortBench& bench = *made;
         bench.bag->setInstallationType(Renova::IT_Firmware);
-        bench.bag->setSourcePath(
-            bench.folder.write("kernel.bin", FlashTesting::kernelImage("Rubric 8.20", size)));
+        bench.bag->setSourcePath(bench.folder.write(
+            "kernel.bin", FlashTesting::kernelImage(run.serial ? "Rubric 8.20" : "Rubric 10.30", size)));
         const int connectionsBefore = bench.sim.connections();
         const QByteArray width = bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH");
         const QByteArray length = bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH");
