@@ -76,17 +76,20 @@ TEST_F(ZModemEngine, SenderFollowsWhatTheReceiverOffers) {
     for (uint8_t flags : {uint8_t(CANFDX | CANOVIO), uint8_t(CANFDX | CANOVIO | CANFC32 | ESCCTL)}) {
         startSender(data);
         engine_->receive(hex(Header::withFlags(ZRINIT, flags)));
-        engine_->receive(hex(Header::withPosition(ZRPOS, 0)));
         auto frames = framesOf(host_.sent, store);
-        ASSERT_GE(frames.size(), 3u);
+        ASSERT_GE(frames.size(), 2u);
         EXPECT_EQ(frames[0].header.type, ZFILE);
         // CRC-32 only where offered.
         EXPECT_EQ(frames[0].crc32, (flags & CANFC32) != 0);
         // Every control character escaped where asked: none goes plain.
-        // The data: after the ZFILE frame and the ZDATA header's start.
-        std::string line = host_.sent;
+        // The data: what follows the ZDATA header's start. The ZFILE frame,
+        // whose end is followed by a plain XON, goes before it.
+        host_.sent.clear();
+        engine_->receive(hex(Header::withPosition(ZRPOS, 0)));
+        ASSERT_EQ(host_.sent.rfind("*\x18", 0), 0u);
+        const std::string& line = host_.sent;
         std::size_t controls = 0;
-        for (std::size_t i = line.find("*\x18", 1) + 2; i < line.size(); ++i)
+        for (std::size_t i = 2; i < line.size(); ++i)
             if ((static_cast<uint8_t>(line[i]) & 0x60) == 0 && line[i] != '\x18')
                 ++controls;
         if (flags & ESCCTL) {
