@@ -118,7 +118,9 @@ TEST(SerialXferNoise, EveryMegabyteFromSzArrivesWhole) {
             const int status =
                 runProgram({SERIAL_XFER_PATH, "receive", "zmodem", ours.slaveName(), folder.file("ours")},
                            folder.file("xfer.log"));
-            const auto peerStatus = peer.wait(10000);
+            // An sz that the noise kept from our answer to its ZFIN waits
+            // out its own time-out (a minute) before it ends, still with 0.
+            const auto peerStatus = peer.wait(90000);
             std::error_code ec;
             const bool whole = std::filesystem::exists(folder.file("ours/sample.bin"), ec) &&
                                readFile(folder.file("ours/sample.bin")) == data;
