@@ -1,8 +1,11 @@
 #include "Tethra/NetCommWrapper.h"
 
+#include <algorithm>
+
 #include "Tickard/Timer.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
+#include "messages/RunStop.h"
 
 namespace Tethra {
 
@@ -92,10 +95,15 @@ void NetCommWrapper::disconnect() {
     }
     auto timer = Automation::New<Tickard::Timer>();
     timer->Reset();
+    // A stopped run gives a peer that reads a moment to take what is queued,
+    // and does not wait out the limit for one that is gone.
+    int32_t limit = DisconnectLimitMs;
     // A control that closed at once is not pumped for.
     while (control()->Connected() && connected_) {
         ProcessEvents();
-        if (timer->Elapsed() > DisconnectLimitMs) {
+        if (Platform::RunStop::Requested())
+            limit = std::min(limit, timer->Elapsed() + StoppedGraceMs);
+        if (timer->Elapsed() > limit) {
             try {
                 forceDown();
             } catch (const Automation::Error&) {

@@ -38,11 +38,15 @@ public:
     // How long a connect, and a disconnect, may take.
     static constexpr int32_t ConnectLimitMs = 3000;
     static constexpr int32_t DisconnectLimitMs = 10000;
+    // How long a disconnect still waits once the run is stopped: a peer
+    // that reads takes what is queued by then.
+    static constexpr int32_t StoppedGraceMs = 500;
 
     bool Connected() const { return control()->Connected(); }
     // True connects and waits up to 3000 ms for Connected and ReadyToSend
     // (107 otherwise); False disconnects and waits up to 10000 ms, then
-    // forces the link down.
+    // forces the link down (sooner once the run is stopped, see
+    // StoppedGraceMs).
     void setConnected(bool NewValue);
     // Resets a link whose peer will not take what is still queued; one on
     // which the peer took every byte just closes (see TcpControl::Abandon).

@@ -7,6 +7,7 @@
 #include "LoopbackPeer.h"
 #include "Tethra/NetCommWrapper.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 
 using Automation::Ref;
 using Platform::WaitUntil;
@@ -92,10 +93,8 @@ TEST(NetCommWrapper, DataInHandsOverEverythingBufferedWhenAsked) {
     EXPECT_TRUE(WaitUntil([&] { return stack.peer.sawEndOfStream(); }, 3000));
 }
 
-TEST(NetCommWrapper, ACloseThatOutlivesItsLimitResetsALinkThePeerReadsNoMore) {
-    // A FIN behind the queue would keep the peer waiting for bytes it never takes.
-    Stack stack(4096);
-    stack.wrapper->setConnected(true);
+// Sends until the link's buffers are full: the peer has stopped reading.
+void fillTheLink(Stack& stack) {
     stack.peer.setReading(false);
     const std::string block(10240, 'x');
     while (errorNumberOf([&] {
@@ -103,6 +102,13 @@ TEST(NetCommWrapper, ACloseThatOutlivesItsLimitResetsALinkThePeerReadsNoMore) {
                stack.wrapper->ProcessEvents();
            }) == 0) {
     }
+}
+
+TEST(NetCommWrapper, ACloseThatOutlivesItsLimitResetsALinkThePeerReadsNoMore) {
+    // A FIN behind the queue would keep the peer waiting for bytes it never takes.
+    Stack stack(4096);
+    stack.wrapper->setConnected(true);
+    fillTheLink(stack);
     auto started = std::chrono::steady_clock::now();
     stack.wrapper->setConnected(false);
     EXPECT_FALSE(stack.wrapper->Connected());
@@ -111,4 +117,25 @@ TEST(NetCommWrapper, ACloseThatOutlivesItsLimitResetsALinkThePeerReadsNoMore) {
     stack.peer.setReading(true);
     EXPECT_TRUE(WaitUntil([&] { return stack.peer.sawReset() || stack.peer.sawEndOfStream(); }, 3000));
     EXPECT_TRUE(stack.peer.sawReset());
+}
+
+TEST(NetCommWrapper, AStoppedRunWaitsForAPeerThatReadsButNotForOneThatIsGone) {
+    for (const bool peerReads : {false, true}) {
+        SCOPED_TRACE(peerReads ? "the peer reads again" : "the peer reads no more");
+        Stack stack(4096);
+        stack.wrapper->setConnected(true);
+        fillTheLink(stack);
+        Platform::RunStop::Request();
+        stack.peer.setReading(peerReads);
+        auto started = std::chrono::steady_clock::now();
+        stack.wrapper->setConnected(false);
+        const auto took = std::chrono::steady_clock::now() - started;
+        Platform::RunStop::Clear();
+        EXPECT_FALSE(stack.wrapper->Connected());
+        EXPECT_LT(took, std::chrono::milliseconds(NetCommWrapper::DisconnectLimitMs));
+        stack.peer.setReading(true);
+        EXPECT_TRUE(WaitUntil([&] { return stack.peer.sawReset() || stack.peer.sawEndOfStream(); }, 3000));
+        // What the peer still reads reaches it whole, closed with FIN.
+        EXPECT_EQ(stack.peer.sawReset(), !peerReads);
+    }
 }
