@@ -12,6 +12,7 @@
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 
 namespace Seekwire {
 
@@ -204,7 +205,9 @@ void SerialAutoConnect::command(const std::string& text, const std::string& sett
     auto timer = Automation::New<Tickard::Timer>();
     do {
         wrapper_->ProcessEvents();
-        if (abort_)
+        // The run's stop is heard inside a probe's wait too, not only at the
+        // feedback between probes.
+        if (abort_ || Platform::RunStop::Requested())
             ErrorTextProvider::RaiseLibraryError(113, "SerialAutoConnect:Command method");
         if (!endMarker.empty() && buffer_->FindStr(1, endMarker) > 0)
             break;

@@ -21,6 +21,7 @@
 #include "TempFolder.h"
 #include "Tethra/SerPort.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 #include "seams/Seams.h"
 
 namespace Seekwire {
@@ -282,15 +283,23 @@ TEST_F(SerialScanTest, AnAbortDuringAProbeEndsTheRunThereAndOneAfterAFailedCandi
     EXPECT_EQ(hellosHeard(), 1);
 }
 
-TEST_F(SerialScanTest, ASilentPortCostsEveryDefaultWait) {
+TEST_F(SerialScanTest, ASilentPortCostsEveryDefaultWaitUnlessTheRunIsStopped) {
     Platform::Serial::Testing::Pty silent;
     std::filesystem::create_symlink(silent.slaveName(), folder / "COM1");
     auto e = engine(false);
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(e->Scan());
-    const auto took = std::chrono::steady_clock::now() - started;
+    auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(6600));
     EXPECT_LT(took, std::chrono::seconds(60));
+
+    // The stop comes inside the first probe's wait, where no feedback is given.
+    QTimer::singleShot(50, [] { Platform::RunStop::Request(); });
+    started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(e->Scan());
+    took = std::chrono::steady_clock::now() - started;
+    Platform::RunStop::Clear();
+    EXPECT_LT(took, std::chrono::milliseconds(6600));
 }
 
 // The facade's entry for the installation engine, on a printer at 115200 baud
