@@ -10,6 +10,7 @@
 
 #include "messages/Clock.h"
 #include "messages/MessagePump.h"
+#include "messages/RunStop.h"
 #include "seams/Seams.h"
 
 namespace Platform {
@@ -38,11 +39,11 @@ int32_t HttpPost(const std::string& host, const std::string& path, const std::st
         manager.post(request, QByteArray(body.data(), static_cast<qsizetype>(body.size()))));
 
     // The transfer time-out ends a stalled request; the deadline also bounds
-    // the time spent connecting.
+    // the time spent connecting. The run's stop ends it at once.
     const int64_t deadline = MillisecondClock() + timeoutMs;
     while (!reply->isFinished()) {
         int64_t left = deadline - MillisecondClock();
-        if (left <= 0) {
+        if (left <= 0 || RunStop::Requested()) {
             reply->abort();
             break;
         }

@@ -2,6 +2,7 @@
 // answers oddly, stays silent or is not there.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
 #include <dlfcn.h>
@@ -13,6 +14,7 @@
 #include "HttpCapture.h"
 #include "http/HttpPost.h"
 #include "messages/Clock.h"
+#include "messages/RunStop.h"
 #include "seams/Seams.h"
 
 // Every connection the program opens passes here, so that the guard's test
@@ -77,6 +79,15 @@ TEST_F(HttpPostTest, ASilentServerCostsTheTimeOutAndNoServerNothing) {
     EXPECT_GE(took, 250);
     EXPECT_LT(took, (300 + HttpPostTimeoutMs) / 2);
     EXPECT_EQ(silent.connections(), 1);
+
+    // The run's stop ends the wait for the answer.
+    QTimer::singleShot(50, [] { RunStop::Request(); });
+    start = MillisecondClock();
+    EXPECT_EQ(HttpPost("127.0.0.23", "/rb/running", "BRK=x", 3000), 0);
+    took = MillisecondClock() - start;
+    RunStop::Clear();
+    EXPECT_LT(took, 3000 / 2);
+    EXPECT_EQ(silent.connections(), 2);
 
     // Nobody listens on the port on this address.
     start = MillisecondClock();
