@@ -157,6 +157,19 @@ void remember(const std::string& identity, const Memory& memory) {
                            memory.socket);
 }
 
+// The number an earlier version remembered under a former identity goes to
+// the present one, unless that has one of its own; the former is forgotten.
+// Taken by value: it may be the key of the memory erased.
+void inherit(std::map<std::string, Memory>& memory, std::string former, const std::string& identity) {
+    auto at = memory.find(former);
+    if (at == memory.end())
+        return;
+    if (auto [now, added] = memory.try_emplace(identity, at->second); added)
+        remember(identity, now->second);
+    memory.erase(at);
+    Registry::DeleteValue(HKEY_CURRENT_USER, RememberedKey, former);
+}
+
 // Where an adapter that is away would be found: by its own link, else, when
 // that leads to a clone now, by its socket's; never by a link that leads to
 // another device now.
@@ -259,17 +272,29 @@ ComPortMap ComPortMap::read() {
     // where the by-id name was last seen is known by the name, one in the
     // socket where a clone was seen as that clone. Of the others, the first
     // takes the name if none has it, as an adapter moved to another socket
-    // would; the rest are new clones.
+    // would; not once the name is known to be cloned and where it was seen,
+    // as which clone moved cannot be told. The rest are new clones.
     for (const auto& [name, clones] : byName) {
         const std::string identity = "serial/by-id/" + name;
         auto known = memory.find(identity);
         auto seenIn = [&](const Adapter* clone) { return identity + std::string(SeenIn) + clone->socket; };
+        // Earlier versions wrote no sockets and knew a clone that the name
+        // did not lead to by its socket, the other by the name: such a value
+        // in a clone's socket, the name remembered too, was a clone's.
+        for (const Adapter* clone : clones)
+            if (auto former = memory.find("serial/by-path/" + clone->socket);
+                known != memory.end() && former != memory.end() && former->second.socket.empty())
+                inherit(memory, former->first, seenIn(clone));
         for (Adapter* clone : clones)
             if (known != memory.end() && known->second.socket == clone->socket)
                 clone->identity = identity;
             else if (memory.contains(seenIn(clone)))
                 clone->identity = seenIn(clone);
+        const bool cloned = std::ranges::any_of(memory, [&](const auto& entry) {
+            return entry.first.starts_with(identity + std::string(SeenIn));
+        });
         bool named =
+            (cloned && known != memory.end() && !known->second.socket.empty()) ||
             std::ranges::any_of(clones, [&](const Adapter* clone) { return clone->identity == identity; });
         for (Adapter* clone : clones)
             if (clone->identity.empty()) {
@@ -286,17 +311,10 @@ ComPortMap ComPortMap::read() {
 
     // Adapters without a serial number were once known by the by-id name of
     // their model while no twin was here. A number remembered under that
-    // name goes to the adapter the name leads to, unless it has one under its
-    // socket; the name itself is forgotten, as it would lead to any twin.
-    for (const Adapter& adapter : adapters) {
-        auto former = memory.find(adapter.formerIdentity);
-        if (former == memory.end())
-            continue;
-        if (auto [at, added] = memory.try_emplace(adapter.identity, former->second); added)
-            remember(adapter.identity, at->second);
-        memory.erase(former);
-        Registry::DeleteValue(HKEY_CURRENT_USER, RememberedKey, adapter.formerIdentity);
-    }
+    // name goes to the adapter the name leads to; the name itself is
+    // forgotten, as it would lead to any twin.
+    for (const Adapter& adapter : adapters)
+        inherit(memory, adapter.formerIdentity, adapter.identity);
 
     // Present adapters keep their numbers unless a built-in UART has come to
     // hold it, or another present adapter claimed it first.

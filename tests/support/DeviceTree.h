@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -54,6 +55,7 @@ public:
         write(root() / "dev" / adapter.tty, "");
         link("by-id", adapter.byId, adapter.tty);
         link("by-path", adapter.byPath, adapter.tty);
+        plugged_.push_back(adapter);
     }
 
     // The device node becomes a link to a real device, a pseudo-terminal say.
@@ -62,14 +64,23 @@ public:
         std::filesystem::create_symlink(target, root() / "dev" / name);
     }
 
+    // udev links a name that led to the adapter to another that claims it,
+    // the one that came last, else removes it.
     void unplug(const Adapter& adapter) {
         std::filesystem::remove_all(root() / "sys/class/tty" / adapter.tty);
         std::filesystem::remove_all(root() / "sys/devices/pci0000:00/0000:00:14.0/usb1" / adapter.usbPath);
         std::filesystem::remove(root() / "dev" / adapter.tty);
+        std::erase_if(plugged_, [&](const Adapter& other) { return other.tty == adapter.tty; });
         for (const char* kind : {"by-id", "by-path"})
             for (const auto& entry : std::filesystem::directory_iterator(root() / "dev/serial" / kind))
                 if (std::filesystem::read_symlink(entry.path()).filename() == adapter.tty)
                     std::filesystem::remove(entry.path());
+        for (const Adapter& other : plugged_) {
+            if (other.byId == adapter.byId)
+                link("by-id", other.byId, other.tty);
+            if (other.byPath == adapter.byPath)
+                link("by-path", other.byPath, other.tty);
+        }
     }
 
 private:
@@ -88,6 +99,7 @@ private:
     }
 
     ::TempFolder root_;
+    std::vector<Adapter> plugged_;
 };
 
 } // namespace Platform::Serial::Testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceTree.h"
@@ -150,8 +151,11 @@ TEST_F(ComPortMapTest, TwinsWithoutSerialNumbersAreKnownByTheirSocketsWhetherThe
     tree.plug(back);
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB2"), at(2, "ttyUSB1")}));
 
-    // An adapter with a serial number in the twin's socket: the twin's link
-    // leads to it now, the twin's number does not.
+    // An adapter with a serial number, once seen elsewhere, in the twin's
+    // socket: the twin's link leads to it now, the twin's number does not.
+    tree.plug(inSocket(ftdi, "ttyUSB3", 4));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB2"), at(2, "ttyUSB1"), at(3, "ttyUSB3")}));
+    tree.unplug(inSocket(ftdi, "ttyUSB3", 4));
     tree.unplug(twinB);
     tree.plug(inSocket(ftdi, "ttyUSB1", 3));
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB2"), at(3, "ttyUSB1"), "COM2  away"}));
@@ -182,6 +186,25 @@ TEST_F(ComPortMapTest, ClonesKeepTheirNumbersByTheSocketsTheyWereSeenInWhetherTh
                                                   at(1, "serial/by-path/" + clone.byPath) + " away"}));
     tree.plug(clone);
     EXPECT_EQ(listed(), both);
+    // udev links the name to the one left.
+    tree.unplug(clone);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(3, "ttyUSB1"),
+                                                  at(1, "serial/by-path/" + clone.byPath) + " away"}));
+    // A clone in a socket where none was seen cannot be told from the one
+    // away: it gets a number of its own, and the other keeps its own.
+    tree.unplug(first);
+    const auto moved = inSocket(ftdi, "ttyUSB0", 8);
+    tree.plug(moved);
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{at(2, "ttyUSB0"), at(1, "serial/by-path/" + clone.byPath) + " away",
+                                        at(3, "serial/by-path/" + first.byPath) + " away"}));
+    tree.plug(first);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(2, "ttyUSB0"), at(3, "ttyUSB1"),
+                                                  at(1, "serial/by-path/" + clone.byPath) + " away"}));
+    tree.unplug(moved);
+    tree.plug(clone);
+    const std::string movedAway = at(2, "serial/by-path/" + moved.byPath) + " away";
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(3, "ttyUSB1"), movedAway}));
 
     // Clones with two ports: each port keeps the number of its interface.
     auto port = [](const std::string& tty, int socket, int interface) {
@@ -198,12 +221,13 @@ TEST_F(ComPortMapTest, ClonesKeepTheirNumbersByTheSocketsTheyWereSeenInWhetherTh
     };
     tree.plug(port("ttyUSB2", 4, 0));
     tree.plug(port("ttyUSB3", 4, 1));
-    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB2"), at(3, "ttyUSB1"),
-                                                  at(4, "ttyUSB3")}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(3, "ttyUSB1"), at(4, "ttyUSB2"),
+                                                  at(5, "ttyUSB3"), movedAway}));
     tree.plug(port("ttyUSB4", 5, 0));
     tree.plug(port("ttyUSB5", 5, 1));
-    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB2"), at(3, "ttyUSB1"),
-                                                  at(4, "ttyUSB3"), at(5, "ttyUSB4"), at(6, "ttyUSB5")}));
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{at(1, "ttyUSB0"), at(3, "ttyUSB1"), at(4, "ttyUSB2"),
+                                        at(5, "ttyUSB3"), at(6, "ttyUSB4"), at(7, "ttyUSB5"), movedAway}));
 
     // Clones seen first together: each gets a number of its own.
     auto fresh = ftdi;
@@ -211,9 +235,9 @@ TEST_F(ComPortMapTest, ClonesKeepTheirNumbersByTheSocketsTheyWereSeenInWhetherTh
     fresh.byId = "usb-FTDI_FT232R_USB_UART_C3-if00-port0";
     tree.plug(inSocket(fresh, "ttyUSB6", 6));
     tree.plug(inSocket(fresh, "ttyUSB7", 7));
-    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB2"), at(3, "ttyUSB1"),
-                                                  at(4, "ttyUSB3"), at(5, "ttyUSB4"), at(6, "ttyUSB5"),
-                                                  at(7, "ttyUSB6"), at(8, "ttyUSB7")}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(3, "ttyUSB1"), at(4, "ttyUSB2"),
+                                                  at(5, "ttyUSB3"), at(6, "ttyUSB4"), at(7, "ttyUSB5"),
+                                                  at(8, "ttyUSB6"), at(9, "ttyUSB7"), movedAway}));
 }
 
 TEST_F(ComPortMapTest, SwappedBetweenSocketsAdaptersWithSerialNumbersKeepTheirNumbersAndTwinsTakeTheSockets) {
@@ -245,7 +269,7 @@ TEST_F(ComPortMapTest, SwappedBetweenSocketsAdaptersWithSerialNumbersKeepTheirNu
                                                   at(4, "ttyUSB2"), at(5, "ttyUSB4")}));
 }
 
-TEST_F(ComPortMapTest, ANumberOnceRememberedUnderTheByIdNameOfAModelWithoutSerialNumbersStaysWithItsAdapter) {
+TEST_F(ComPortMapTest, NumbersThatEarlierVersionsRememberedStayWithTheirAdapters) {
     // As the map remembered such an adapter while no twin was here.
     Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "", "1");
     Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/by-id/" + twinA.byId, "3,1");
@@ -274,6 +298,38 @@ TEST_F(ComPortMapTest, ANumberOnceRememberedUnderTheByIdNameOfAModelWithoutSeria
     EXPECT_EQ(listed(), (std::vector<std::string>{at(2, "ttyUSB0"), at(7, "ttyUSB1"),
                                                   at(1, "serial/by-path/" + twinB.byPath) + " away",
                                                   at(3, "serial/by-path/" + twinA.byPath) + " away"}));
+    tree.unplug(inSocket(twinA, "ttyUSB0", 4));
+    tree.unplug(inSocket(twinA, "ttyUSB1", 5));
+
+    // Clones: the one the by-id name led to was remembered under the name,
+    // the other under its socket.
+    auto earlier = [](const std::vector<std::pair<std::string, std::string>>& values) {
+        for (const std::string& name : Registry::ValueNames(HKEY_CURRENT_USER, rememberedKey))
+            Registry::DeleteValue(HKEY_CURRENT_USER, rememberedKey, name);
+        Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "", "4");
+        for (const auto& [name, value] : values)
+            Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/" + name, value);
+    };
+    const auto cloneB = inSocket(ftdi, "ttyUSB1", 3);
+    // And a twin, by its socket, where an adapter with another serial number is now.
+    auto other = inSocket(ftdi, "ttyUSB2", 6);
+    other.serial = "B2";
+    other.byId = "usb-FTDI_FT232R_USB_UART_B2-if00-port0";
+    earlier({{"by-id/" + ftdi.byId, "1,4"},
+             {"by-path/" + cloneB.byPath, "2,4"},
+             {"by-path/" + other.byPath, "3,4"}});
+    tree.plug(cloneB);
+    tree.plug(ftdi);
+    tree.plug(other);
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(4, "ttyUSB2"), "COM3  away"}));
+    for (const auto& adapter : {ftdi, cloneB, other})
+        tree.unplug(adapter);
+    // The name led to the other.
+    earlier({{"by-path/" + ftdi.byPath, "1,4"}, {"by-id/" + ftdi.byId, "2,4"}});
+    tree.plug(ftdi);
+    tree.plug(cloneB);
+    EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1")}));
 }
 
 TEST_F(ComPortMapTest, WhenAllNumbersAreTakenTheAdapterAwayLongestGivesItsNumberUp) {
