@@ -418,9 +418,11 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
                 const int32_t old =
                     Automation::toLong(Automation::textToDouble(printer_->GetSetupParameter(key)));
                 if (old < kFlakeReceiveBuffer) {
-                    printer_->ChangeSetupParameter(key, std::to_string(kFlakeReceiveBuffer));
+                    // Saved first: a printer may apply the change and still
+                    // fail its reply, and then the clean-up sets it back.
                     savedReceiveBuffer_ = old;
                     receiveBufferRaised_ = true;
+                    printer_->ChangeSetupParameter(key, std::to_string(kFlakeReceiveBuffer));
                 }
             }
         }
