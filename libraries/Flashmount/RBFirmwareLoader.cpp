@@ -302,6 +302,9 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
     if (!printer_ || !connection)
         return {};
     Platform::RunStop::Hold cleanUp;
+    // As the run's stop is not heard meanwhile, each command has the restore
+    // time-out, so that none waits out a stalled link.
+    Brindle::Printer::CommandLimit bounded(printer_, printer_->RawTransferUploadRestoreTimeout());
     // A link that a stopped upload reset is closed now: one new connection
     // serves every command that follows, and a printer that cannot be
     // reached is not asked once for each.
