@@ -113,8 +113,17 @@ std::string Printer::Command(std::string Expression, const Automation::Ref<Gauge
     Automation::Ref<Printer> keepAlive = self<Printer>();
     Automation::Ref<Tethra::Connection> connection = connection_;
     auto handler = handler_ ? handler_ : Automation::New<ProtocolHandler>();
-    return handler->Command(Expression, connection, Progress, Timeout, TranslateLineBreaks,
-                            RaiseErrorFromRubric);
+    return handler->Command(Expression, connection, Progress, Timeout == 0 ? commandLimit_ : Timeout,
+                            TranslateLineBreaks, RaiseErrorFromRubric);
+}
+
+Printer::CommandLimit::CommandLimit(const Automation::Ref<Printer>& printer, int32_t limitMs)
+    : printer_(printer), outer_(printer->commandLimit_) {
+    printer_->commandLimit_ = limitMs;
+}
+
+Printer::CommandLimit::~CommandLimit() {
+    printer_->commandLimit_ = outer_;
 }
 
 void Printer::AbortCommand() {

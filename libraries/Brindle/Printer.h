@@ -73,6 +73,20 @@ public:
                         int32_t Timeout = 0, bool TranslateLineBreaks = true,
                         bool RaiseErrorFromRubric = true);
     void AbortCommand();
+    // While one lives, a command given no time-out of its own (0) has
+    // `limitMs` for its send and its whole reply instead: for a clean-up
+    // that runs where the run's stop is not heard.
+    class CommandLimit {
+    public:
+        CommandLimit(const Automation::Ref<Printer>& printer, int32_t limitMs);
+        ~CommandLimit();
+        CommandLimit(const CommandLimit&) = delete;
+        CommandLimit& operator=(const CommandLimit&) = delete;
+
+    private:
+        Automation::Ref<Printer> printer_;
+        int32_t outer_;
+    };
 
     int32_t GetBytesFree(const std::string& DeviceName);
     std::string GetMCSName();
@@ -226,6 +240,8 @@ private:
     Automation::Ref<Proptree::Properties> properties_;
     int32_t cancelCatTimeout_ = 0;
     int32_t restoreTimeout_ = 0;
+    // What a CommandLimit sets; 0 for none.
+    int32_t commandLimit_ = 0;
 };
 
 } // namespace Brindle

@@ -302,6 +302,9 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
     if (!printer_ || !connection)
         return {};
     Platform::RunStop::Hold cleanUp;
+    // As the run's stop is not heard meanwhile, each command has the restore
+    // time-out, so that none waits out a stalled link.
+    Brindle::Printer::CommandLimit bounded(printer_, printer_->RawTransferUploadRestoreTimeout());
     // A link that a stopped upload reset is closed now: one new connection
     // serves every command that follows, and a printer that cannot be
     // reached is not asked once for each.
@@ -418,9 +421,11 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
                 const int32_t old =
                     Automation::toLong(Automation::textToDouble(printer_->GetSetupParameter(key)));
                 if (old < kFlakeReceiveBuffer) {
-                    printer_->ChangeSetupParameter(key, std::to_string(kFlakeReceiveBuffer));
+                    // Saved first: a printer may apply the change and still
+                    // fail its reply, and then the clean-up sets it back.
                     savedReceiveBuffer_ = old;
                     receiveBufferRaised_ = true;
+                    printer_->ChangeSetupParameter(key, std::to_string(kFlakeReceiveBuffer));
                 }
             }
         }

@@ -96,7 +96,7 @@ TEST_F(PrinterTest, ASilentPrinterTimesOut) {
     EXPECT_GE(timer->Elapsed(), 3000) << "a given time-out replaces the first-response limit";
 }
 
-TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedOrTheLinkDrops) {
+TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60}; };
     auto abortLater = New<Tickard::TimerEvent>();
     abortLater->setInterval(2500);
@@ -125,6 +125,24 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedOrTheLinkDrops) {
         EXPECT_EQ(timer->Elapsed() < 2500, !held);
         abortLater->setEnabled(false);
         Platform::RunStop::Clear();
+    }
+
+    // A CommandLimit ends the wait of a command given no time-out of its
+    // own, not that of one given its own, and only while it lives.
+    {
+        std::optional<Printer::CommandLimit> limit(std::in_place, printer, 1000);
+        timer->Reset();
+        EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW", nullptr, 2000); }), 120);
+        EXPECT_GE(timer->Elapsed(), 2000);
+        for (bool limited : {true, false}) {
+            SCOPED_TRACE(limited);
+            abortLater->setEnabled(true);
+            timer->Reset();
+            EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), limited ? 120 : 113);
+            EXPECT_EQ(timer->Elapsed() < 2500, limited);
+            abortLater->setEnabled(false);
+            limit.reset();
+        }
     }
 
     // A frame that the run's stop cuts is followed by the line that puts

@@ -19,6 +19,20 @@ PrinterSim::Profile profileOf(const char* version, int recBuf = 1024) {
     return profile;
 }
 
+// Once the printer reports the receive buffer's value, the next reply it
+// owes (that of the SETUP that raises it) is lost, the SETUP applied.
+class LosesTheRaisesReply : public Brindle::IPrinterClientObj {
+public:
+    explicit LosesTheRaisesReply(PrinterSim::Printer& sim) : sim_(sim) {}
+    void SetupRefresh(const std::string& NewData) override {
+        if (NewData.starts_with("SER-COM,UART1,REC BUF,"))
+            sim_.addFault(*PrinterSim::Fault::parse(QStringLiteral("no-reply:once")));
+    }
+
+private:
+    PrinterSim::Printer& sim_;
+};
+
 } // namespace
 
 TEST(FlashSerial, KernelByZModemAndByKermit) {
@@ -83,27 +97,37 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
     }
 }
 
-TEST(FlashSerial, AFailingFlakefLeavesTheSettingsAsTheyWere) {
+TEST(FlashSerial, AFailureBeforeFlakefEndsLeavesTheSettingsAsTheyWere) {
     // Too little room on tmp: at first, so the media size is shrunk too.
     PrinterSim::Profile profile = profileOf("7.40", 300);
     profile.ramKb = 64;
-    PrinterSim::Fault fails;
-    fails.kind = PrinterSim::Fault::FlakefFails;
-    FlashBench bench(profile, {fails}, Serial);
-    bench.load(kernelImage("Rubric 7.60", 16384));
-    auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
-    EXPECT_EQ(error.Number(), 50044);
-    EXPECT_TRUE(error.Source().ends_with(">RBFirmwareLoader:Flake Method>RBFirmwareLoader:Flash Method"))
-        << error.Source();
-    EXPECT_TRUE(bench.received("SETUP\"SER-COM,UART1,REC BUF,600"));
-    EXPECT_TRUE(bench.received("SETUP\"MEDIA,MEDIA SIZE,WIDTH,1"));
-    EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "300");
-    EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "1248");
-    EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
-    EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
-    EXPECT_FALSE(bench.received("REBOOT"));
-    EXPECT_EQ(bench.recorder->last, 0);
-    EXPECT_TRUE(bench.connection->PortOpen());
-    bench.connection->setPortOpen(false);
-    EXPECT_FALSE(bench.connection->PortOpen());
+    for (bool raiseUnanswered : {false, true}) {
+        SCOPED_TRACE(raiseUnanswered ? "the raise unanswered" : "flakef fails");
+        PrinterSim::Fault fails;
+        fails.kind = PrinterSim::Fault::FlakefFails;
+        FlashBench bench(profile, {fails}, Serial);
+        if (raiseUnanswered)
+            bench.printer->AddClient(Automation::New<LosesTheRaisesReply>(bench.sim));
+        bench.load(kernelImage("Rubric 7.60", 16384));
+        auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
+        EXPECT_EQ(error.Number(), raiseUnanswered ? 119 : 50044);
+        EXPECT_TRUE(error.Source().ends_with(">RBFirmwareLoader:Flake Method>RBFirmwareLoader:Flash Method"))
+            << error.Source();
+        EXPECT_EQ(error.Description().find("could not be given back"), std::string::npos)
+            << error.Description();
+        EXPECT_TRUE(
+            bench.receivedInOrder({"SETUP\"MEDIA,MEDIA SIZE,WIDTH,1", "SETUP\"SER-COM,UART1,REC BUF,600",
+                                   "SETUP\"SER-COM,UART1,REC BUF,300"}));
+        EXPECT_EQ(bench.received("RUN\"flakef tmp:KERNEL.BIN"), !raiseUnanswered);
+        EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "300");
+        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "1248");
+        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
+        EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
+        EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
+        EXPECT_FALSE(bench.received("REBOOT"));
+        EXPECT_EQ(bench.recorder->last, 0);
+        EXPECT_TRUE(bench.connection->PortOpen());
+        bench.connection->setPortOpen(false);
+        EXPECT_FALSE(bench.connection->PortOpen());
+    }
 }

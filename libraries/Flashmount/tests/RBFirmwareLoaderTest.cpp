@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "ErrorNumber.h"
 #include "FlashBench.h"
 #include "errors/ErrorTextProvider.h"
@@ -276,6 +279,44 @@ TEST(RBFirmwareLoader, FailedFlakefRemovesTheKernelBeforeTheMediaSizeComesBack) 
         EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
         EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "832");
         EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
+        EXPECT_FALSE(bench.received("REBOOT"));
+        expectOpenedOnce(bench);
+    }
+    {
+        // From the clean-up on, every reply starts and never ends. The run's
+        // stop is not heard meanwhile: each command that is sent waits out
+        // the restore time-out, no more, and the error names what is left.
+        constexpr int64_t RestoreMs = 1500;
+        FlashBench bench(profile, {fails}, FlashBench::Link::Tcp);
+        bench.printer->setRawTransferUploadRestoreTimeout(RestoreMs);
+        bench.load(kernelImage("Rubric 8.10", 16384));
+        // The kernel's removal and the width's SETUP are sent; the length's is not.
+        constexpr int64_t Bound = 2 * RestoreMs + RestoreMs / 2;
+        QElapsedTimer cleanUp;
+        // A command that waits well beyond the bound is ended from outside,
+        // so that an unbounded clean-up fails this test rather than hangs it.
+        QTimer beyondTheBound;
+        QObject::connect(&beyondTheBound, &QTimer::timeout, [&] { bench.printer->AbortCommand(); });
+        bench.recorder->cancelWhen = [&](Gaugely::Progress& progress) {
+            if (progress.Text() == "Storing Firmware" && !progress.Start() && !cleanUp.isValid()) {
+                bench.sim.addFault(*PrinterSim::Fault::parse(QStringLiteral("unfinished-reply")));
+                cleanUp.start();
+                beyondTheBound.start(2 * Bound);
+            }
+            return false;
+        };
+        auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
+        ASSERT_TRUE(cleanUp.isValid());
+        const int64_t took = cleanUp.elapsed();
+        EXPECT_EQ(error.Number(), 50044);
+        EXPECT_TRUE(error.Description().ends_with(
+            " The printer could not be given back what the update changed: set \"MEDIA,MEDIA SIZE,WIDTH\" "
+            "back to 832 and \"MEDIA,MEDIA SIZE,LENGTH\" back to 1200."))
+            << error.Description();
+        EXPECT_TRUE(bench.receivedInOrder(
+            {"RUN\"flakef tmp:KERNEL.BIN", "RUN\"rm tmp:KERNEL.BIN", "SETUP\"MEDIA,MEDIA SIZE,WIDTH,832"}));
+        EXPECT_GE(took, 2 * RestoreMs);
+        EXPECT_LT(took, Bound);
         EXPECT_FALSE(bench.received("REBOOT"));
         expectOpenedOnce(bench);
     }
