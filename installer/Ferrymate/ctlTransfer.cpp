@@ -154,18 +154,33 @@ void ctlTransfer::cmdAbort_Click() {
 }
 
 void ctlTransfer::tellAbortWaits() {
-    // The engine finishes such a step whatever it is told; the user learns
-    // at once that the run ends only after it.
-    if (abortRequested_ && lblAbort->text().isEmpty() && Renova::FinishesOnceBegun(reportedAction_)) {
+    using Platform::RunStop;
+    if (!abortRequested_ || !lblAbort->text().isEmpty())
+        return;
+    // The engine finishes such a step, or gives the printer back what a
+    // stopped one changed, whatever it is told; the user learns at once that
+    // the run ends only after it, and which of the two it waits for.
+    const std::string step = "\"" + ReportedStep() + "\"";
+    if (RunStop::Held() == RunStop::Holding::GivingBack) {
+        abortWaits_ = RunStop::Holding::GivingBack;
+        lblAbort->setText(Platform::Ui::toQString("The printer is being given back what " + step +
+                                                  " changed: the installation stops after that."));
+    } else if (Renova::FinishesOnceBegun(reportedAction_)) {
+        abortWaits_ = RunStop::Holding::Finishing;
         lblAbort->setText(Platform::Ui::toQString(
-            "\"" + ActionText(reportedAction_) +
-            "\" cannot be stopped: it will be finished, and the installation stops after it."));
-        Q_EMIT AbortWaits();
+            step + " cannot be stopped: it will be finished, and the installation stops after it."));
+    } else {
+        return;
     }
+    Q_EMIT AbortWaits();
 }
 
 std::string ctlTransfer::AbortWaitsFor() const {
-    return lblAbort->text().isEmpty() ? std::string() : ActionText(reportedAction_);
+    return abortWaits_ == Platform::RunStop::Holding::Nothing ? std::string() : ReportedStep();
+}
+
+std::string ctlTransfer::ReportedStep() const {
+    return ActionText(reportedAction_);
 }
 
 void ctlTransfer::AddPrinter(const std::string& Address, const std::string& Name) {

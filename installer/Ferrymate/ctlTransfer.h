@@ -12,6 +12,7 @@
 #include "Renova/ActionList.h"
 #include "Renova/ICallback.h"
 #include "automation/Object.h"
+#include "messages/RunStop.h"
 
 class QLabel;
 class QPushButton;
@@ -59,6 +60,11 @@ public:
     // The running step that an Abort waits for, where the control has told
     // that it cannot be stopped; empty where none does.
     std::string AbortWaitsFor() const;
+    // The text of the step of the running job that reported last.
+    std::string ReportedStep() const;
+    // What the control told that Abort waits for: the step being finished,
+    // or the printer being given back what the step changed.
+    Platform::RunStop::Holding AbortWaitsOn() const { return abortWaits_; }
 
 Q_SIGNALS:
     // The control has told that the running step cannot be stopped.
@@ -78,6 +84,7 @@ private:
 
     Automation::Ref<Renova::ICallback> callback_;
     bool abortRequested_ = false;
+    Platform::RunStop::Holding abortWaits_ = Platform::RunStop::Holding::Nothing;
     // The step of the running job that reported last (0 before its first
     // report), and that report's text.
     int32_t reportedAction_ = 0;

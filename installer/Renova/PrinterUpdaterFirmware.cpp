@@ -10,7 +10,8 @@
 namespace Renova {
 
 bool FinishesOnceBegun(int32_t action) {
-    return action == AI_Rebooting || action == AI_Finished || Platform::RunStop::Held();
+    return action == AI_Rebooting || action == AI_Finished ||
+           Platform::RunStop::Held() != Platform::RunStop::Holding::Nothing;
 }
 
 bool PrinterUpdater::CheckFirmwareFile() {

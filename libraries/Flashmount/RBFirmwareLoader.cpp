@@ -206,7 +206,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     bool bufferReleased = false;
     bool uploadBegun = false;
     // From the storing of the kernel on, the run's stop waits for the flash.
-    std::optional<Platform::RunStop::Hold> finishing;
+    std::optional<Platform::RunStop::Finish> finishing;
 
     // A cancel is honoured at the next task boundary even when the receiver
     // takes it back before the boundary comes (it does while flakef runs).
@@ -301,7 +301,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
 std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& connection, bool removeKernel) {
     if (!printer_ || !connection)
         return {};
-    Platform::RunStop::Hold cleanUp;
+    Platform::RunStop::GiveBack cleanUp;
     // As the run's stop is not heard meanwhile, each command has the restore
     // time-out, so that none waits out a stalled link.
     Brindle::Printer::CommandLimit bounded(printer_, printer_->RawTransferUploadRestoreTimeout());

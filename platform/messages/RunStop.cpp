@@ -5,7 +5,8 @@ namespace Platform {
 namespace {
 
 bool requested = false;
-int holds = 0;
+int finishing = 0;
+int givingBack = 0;
 
 } // namespace
 
@@ -18,19 +19,17 @@ void RunStop::Clear() {
 }
 
 bool RunStop::Requested() {
-    return requested && holds == 0;
+    return requested && Held() == Holding::Nothing;
 }
 
-bool RunStop::Held() {
-    return holds > 0;
+RunStop::Holding RunStop::Held() {
+    if (givingBack > 0)
+        return Holding::GivingBack;
+    return finishing > 0 ? Holding::Finishing : Holding::Nothing;
 }
 
-RunStop::Hold::Hold() {
-    ++holds;
-}
-
-RunStop::Hold::~Hold() {
-    --holds;
+int& RunStop::count(Holding kind) {
+    return kind == Holding::GivingBack ? givingBack : finishing;
 }
 
 } // namespace Platform

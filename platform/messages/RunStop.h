@@ -4,30 +4,46 @@
 // given a Progress: a printer that stops reading or answering must not keep
 // a run that was told to stop. One thread, so a plain flag.
 //
-// A step that cannot be stopped once begun (a kernel being stored), and the
-// clean-up that gives a printer back what a stopped step changed, hold the
-// stop: while a Hold lives, the waits do not hear it; it is heard again once
-// the last Hold has gone.
+// Two kinds of step hold the stop: while a hold lives, the waits do not hear
+// it; it is heard again once the last hold has gone. The user is told which
+// kind keeps the run, as they mean different things for the printer.
 namespace Platform {
 
 class RunStop {
 public:
+    // What holds the stop now.
+    enum class Holding {
+        Nothing,
+        // A step that cannot be stopped once begun (a kernel being stored, the
+        // restart that follows a package): it is finished.
+        Finishing,
+        // The clean-up after a stopped or failed step: the printer is given
+        // back what that step changed.
+        GivingBack,
+    };
+
     // The user pressed Abort, or a signal ends the program.
     static void Request();
     // A new run begins.
     static void Clear();
     // Whether the waits are to stop now: requested, and not held.
     static bool Requested();
-    // Whether a step that cannot be stopped, or a clean-up, runs now.
-    static bool Held();
+    // What holds the stop now; a clean-up inside a step being finished is
+    // what the user waits for.
+    static Holding Held();
 
-    class Hold {
+    template <Holding kind> class Hold {
     public:
-        Hold();
-        ~Hold();
+        Hold() { ++count(kind); }
+        ~Hold() { --count(kind); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
     };
+    using Finish = Hold<Holding::Finishing>;
+    using GiveBack = Hold<Holding::GivingBack>;
+
+private:
+    static int& count(Holding kind);
 };
 
 } // namespace Platform

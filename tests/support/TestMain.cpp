@@ -108,7 +108,7 @@ class EnvironmentGuard : public testing::EmptyTestEventListener {
 class RunStopGuard : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { Platform::RunStop::Clear(); }
     void OnTestEnd(const testing::TestInfo&) override {
-        if (Platform::RunStop::Held())
+        if (Platform::RunStop::Held() != Platform::RunStop::Holding::Nothing)
             ADD_FAILURE() << "the run's stop is still held after this test";
     }
 };

@@ -148,17 +148,35 @@ TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAf
     auto* label = again->findChild<QLabel*>("lblAbort");
     {
         // The loader holds the run's stop while it stores the kernel.
-        Platform::RunStop::Hold storing;
+        Platform::RunStop::Finish storing;
         again->Progress("Kernel wird gespeichert", 70, "Com1", Renova::AI_UpdatingFirmware, cancel);
         again->findChild<QPushButton*>("cmdAbort")->click();
         EXPECT_EQ(label->text().toStdString(), flashing);
     }
     again->Progress("", 100, "Com1", Renova::AI_Rebooting, cancel);
     EXPECT_EQ(label->text().toStdString(), flashing);
+    EXPECT_EQ(again->AbortWaitsOn(), Platform::RunStop::Holding::Finishing);
+
+    // Clicked while a stopped flash gives the printer back what it changed:
+    // that is what the run waits for, not a step being finished.
+    auto undoing = std::make_unique<ctlTransfer>();
+    undoing->AddPrinter("Com1", "Printer on com1");
+    undoing->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
+    undoing->Progress("Uploading Firmware", 40, "Com1", Renova::AI_UpdatingFirmware, cancel);
+    {
+        Platform::RunStop::GiveBack cleanUp;
+        undoing->findChild<QPushButton*>("cmdAbort")->click();
+    }
+    EXPECT_EQ(
+        undoing->findChild<QLabel*>("lblAbort")->text().toStdString(),
+        "The printer is being given back what \"Update firmware\" changed: the installation stops after "
+        "that.");
+    EXPECT_EQ(undoing->AbortWaitsOn(), Platform::RunStop::Holding::GivingBack);
+    EXPECT_EQ(undoing->AbortWaitsFor(), "Update firmware");
 
     // Clicked before the storing's first report: that report says it.
     {
-        Platform::RunStop::Hold storing;
+        Platform::RunStop::Finish storing;
         control->Progress("Storing Firmware", 50, "127.0.0.21", Renova::AI_UpdatingFirmware, cancel);
     }
     EXPECT_EQ(abortText(), flashing);

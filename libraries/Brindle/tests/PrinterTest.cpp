@@ -114,7 +114,7 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     // Progress; a step that holds it waits on, here for the abort.
     for (bool held : {false, true}) {
         SCOPED_TRACE(held);
-        std::optional<Platform::RunStop::Hold> hold;
+        std::optional<Platform::RunStop::Finish> hold;
         if (held)
             hold.emplace();
         // Once the frame has gone, after its package delay: the reply's wait hears it.

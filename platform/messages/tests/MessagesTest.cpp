@@ -252,21 +252,29 @@ TEST(TerminationSignals, ReachTheEventLoopInOrderKeepWhatIsIgnoredAndGiveBackThe
 }
 
 TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
-    Platform::RunStop::Clear();
-    EXPECT_FALSE(Platform::RunStop::Requested());
-    Platform::RunStop::Request();
+    using Platform::RunStop;
+    RunStop::Clear();
+    EXPECT_FALSE(RunStop::Requested());
+    RunStop::Request();
     {
-        Platform::RunStop::Hold storing;
+        RunStop::Finish storing;
+        EXPECT_EQ(RunStop::Held(), RunStop::Holding::Finishing);
         {
-            Platform::RunStop::Hold cleanUp;
-            EXPECT_FALSE(Platform::RunStop::Requested());
+            // What the user waits for is the clean-up, not the step around it.
+            RunStop::GiveBack cleanUp;
+            EXPECT_FALSE(RunStop::Requested());
+            EXPECT_EQ(RunStop::Held(), RunStop::Holding::GivingBack);
         }
         // The outer step still holds it.
-        EXPECT_FALSE(Platform::RunStop::Requested());
-        EXPECT_TRUE(Platform::RunStop::Held());
+        EXPECT_FALSE(RunStop::Requested());
+        EXPECT_EQ(RunStop::Held(), RunStop::Holding::Finishing);
     }
-    EXPECT_TRUE(Platform::RunStop::Requested());
-    EXPECT_FALSE(Platform::RunStop::Held());
-    Platform::RunStop::Clear();
-    EXPECT_FALSE(Platform::RunStop::Requested());
+    {
+        RunStop::GiveBack cleanUp;
+        EXPECT_EQ(RunStop::Held(), RunStop::Holding::GivingBack);
+    }
+    EXPECT_TRUE(RunStop::Requested());
+    EXPECT_EQ(RunStop::Held(), RunStop::Holding::Nothing);
+    RunStop::Clear();
+    EXPECT_FALSE(RunStop::Requested());
 }
