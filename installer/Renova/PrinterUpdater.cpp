@@ -1,4 +1,5 @@
 #include "Renova/PrinterUpdater.h"
+#include "messages/RunStop.h"
 
 #include "Brindle/Global.h"
 #include "Gaugely/Progress.h"
@@ -303,6 +304,9 @@ void PrinterUpdater::FormatDevice() {
 }
 
 void PrinterUpdater::Reboot() {
+    // Every file is on the printer: the restart that puts them to work is
+    // finished whatever stops the run meanwhile, and the printer is updated.
+    Platform::RunStop::Finish finishing;
     try {
         setAction(AI_Rebooting);
         log("Reboot sent");
