@@ -126,6 +126,15 @@ Printer::CommandLimit::~CommandLimit() {
     printer_->commandLimit_ = outer_;
 }
 
+Printer::ReplyLimit::ReplyLimit(const Automation::Ref<Printer>& printer, int32_t limitMs)
+    : handler_(printer->protocolHandler()), outer_(handler_->ReplyLimit()) {
+    handler_->setReplyLimit(limitMs);
+}
+
+Printer::ReplyLimit::~ReplyLimit() {
+    handler_->setReplyLimit(outer_);
+}
+
 void Printer::AbortCommand() {
     if (handler_)
         handler_->Abort();

@@ -88,6 +88,22 @@ public:
         int32_t outer_;
     };
 
+    // While one lives, a command given no time-out of its own waits for its
+    // reply, once begun, `limitMs` at most; the first response's limit and
+    // the send's stay as they are. For a printer that may begin a long reply
+    // and never end it (a kernel being stored).
+    class ReplyLimit {
+    public:
+        ReplyLimit(const Automation::Ref<Printer>& printer, int32_t limitMs);
+        ~ReplyLimit();
+        ReplyLimit(const ReplyLimit&) = delete;
+        ReplyLimit& operator=(const ReplyLimit&) = delete;
+
+    private:
+        Automation::Ref<ProtocolHandler> handler_;
+        int32_t outer_;
+    };
+
     int32_t GetBytesFree(const std::string& DeviceName);
     std::string GetMCSName();
     void SetDisplay(const std::string& TextToDisplay, int32_t SoundFreq = 0, int32_t SoundDuration = 0);

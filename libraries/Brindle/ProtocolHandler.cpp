@@ -222,6 +222,9 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
                 return Outcome::NoResponse;
             if (timeout > 0 && timer->Elapsed() > timeout)
                 return Outcome::TimedOut;
+            // A printer that began its reply and went silent ends it never.
+            if (timeout <= 0 && started && replyLimit_ > 0 && timer->Elapsed() > replyLimit_)
+                return Outcome::TimedOut;
         }
         bool cancelled = false;
         if (child) {

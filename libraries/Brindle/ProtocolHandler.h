@@ -35,6 +35,10 @@ public:
     void setCallbackOwner(Automation::WeakRef<IProtocolHandlerCallback> owner);
     int32_t FirstResponseLimit() const { return firstResponseLimit_; }
     void setFirstResponseLimit(int32_t value) { firstResponseLimit_ = value; }
+    // The longest a reply that has begun is waited for, in ms, where the
+    // command has no time-out of its own; 0 for no limit.
+    int32_t ReplyLimit() const { return replyLimit_; }
+    void setReplyLimit(int32_t value) { replyLimit_ = value; }
     bool APSeparationEnable() const { return demux_->APSeparationEnable(); }
     void setAPSeparationEnable(bool value) { demux_->setAPSeparationEnable(value); }
     void AddReceivedData(std::string_view bytes) { demux_->AddReceivedData(bytes); }
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<OutputDemultiplexer> demux_;
     int32_t msgId_ = 0;
     int32_t firstResponseLimit_ = 1000;
+    int32_t replyLimit_ = 0;
     bool commandRunning_ = false;
     bool abortPending_ = false;
 };

@@ -1,5 +1,6 @@
 #include "Flashmount/RBFirmwareLoader.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/RunStop.h"
+#include "seams/Seams.h"
 
 namespace Flashmount {
 
@@ -44,6 +46,7 @@ enum FlashTask : int32_t { Preparing = 1, Uploading = 2, Storing = 3, Rebooting 
 
 // Library errors of the loader.
 constexpr int32_t kCancelled = 113;
+constexpr int32_t kTimedOut = 120;
 constexpr int32_t kNoPrinter = 116;
 constexpr int32_t kNoRoom = 124;
 constexpr int32_t kInvalidImage = 126;
@@ -205,6 +208,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     bool opened = false;
     bool bufferReleased = false;
     bool uploadBegun = false;
+    storingUnfinished_ = false;
     // From the storing of the kernel on, the run's stop waits for the flash.
     std::optional<Platform::RunStop::Finish> finishing;
 
@@ -289,6 +293,14 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
                 Progress->SetZeroProgress();
             });
         finishing.reset();
+        if (storingUnfinished_) {
+            // The printer may still be storing: nothing more is sent to it,
+            // neither the clean-up nor the restart.
+            if (opened)
+                Automation::ignoreError([&] { connection->setPortOpen(false); });
+            Automation::reraise(
+                Automation::Error(holder->Number(), holder->Source(), storingUnfinishedText()), kFlashSource);
+        }
         const std::string left = restoreSettings(connection, uploadBegun && bufferReleased);
         if (opened)
             Automation::ignoreError([&] { connection->setPortOpen(false); });
@@ -298,20 +310,48 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     }
 }
 
+std::string RBFirmwareLoader::storingUnfinishedText() {
+    const int32_t limitMs = Platform::Seams::storingLimitMs(StoringLimitMs);
+    const bool minutes = limitMs % 60000 == 0;
+    const int32_t count = minutes ? limitMs / 60000 : (limitMs + 999) / 1000;
+    return "The printer did not finish storing the firmware within " + std::to_string(count) +
+           (minutes ? " minute" : " second") + (count == 1 ? "" : "s") +
+           " and was not restarted; nothing more was sent to it. Leave it switched on for some minutes "
+           "more; if its display still shows \"Storing Kernel\" then, switch it off and on, check its "
+           "firmware version and install the firmware again where it is the old one.";
+}
+
 std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& connection, bool removeKernel) {
-    if (!printer_ || !connection)
+    const bool mediaSaved = int64_t{savedMediaWidth_} + savedMediaLength_ != 0;
+    // Where the update changed nothing, the printer is not asked again.
+    if (!printer_ || !connection || !(receiveBufferRaised_ || removeKernel || mediaSaved))
         return {};
     Platform::RunStop::GiveBack cleanUp;
-    // As the run's stop is not heard meanwhile, each command has the restore
-    // time-out, so that none waits out a stalled link.
-    Brindle::Printer::CommandLimit bounded(printer_, printer_->RawTransferUploadRestoreTimeout());
-    // A link that a stopped upload reset is closed now: one new connection
-    // serves every command that follows, and a printer that cannot be
-    // reached is not asked once for each.
+    // As the run's stop is not heard meanwhile, each command is bounded: by
+    // what a healthy printer takes to apply a setup value, or the restore
+    // time-out where that is longer.
+    Brindle::Printer::CommandLimit bounded(
+        printer_, std::max(GiveBackCommandLimitMs, printer_->RawTransferUploadRestoreTimeout()));
+    // A link that a stopped upload reset, or that the printer dropped, is
+    // closed now: one new connection serves every command that follows, and
+    // a printer that cannot be reached is not asked once for each.
     bool reopened = false;
     if (!connection->PortOpen())
         reopened = Automation::ignoreError([&] { connection->setPortOpen(true); });
-    const bool reachable = connection->PortOpen();
+    bool reachable = connection->PortOpen();
+    // A command that fails for the link (not one the printer refuses) means
+    // a printer that answers no more: what follows is not tried.
+    auto giveBack = [&](auto command) {
+        if (!reachable)
+            return false;
+        try {
+            command();
+            return true;
+        } catch (const Automation::Error& error) {
+            reachable = reportedByPrinter(error) && connection->PortOpen();
+            return false;
+        }
+    };
     std::vector<std::string> left;
     auto backTo = [](const std::string& key, int32_t value) {
         return "\"" + key + "\" back to " + std::to_string(value);
@@ -319,27 +359,38 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
     if (receiveBufferRaised_) {
         const std::string key = receiveBufferKey(printer_->StdIO());
         const int32_t value = savedReceiveBuffer_;
-        if (!reachable || !Automation::ignoreError([&] { restoreReceiveBuffer(); }))
+        if (!giveBack([&] { restoreReceiveBuffer(0); }))
             left.push_back(backTo(key, value));
     }
     // The kernel file fills the room the shrunk image buffer gave tmp:; it
     // goes first, as after a flash that worked, or the media size comes back
     // with tmp: full.
-    if (removeKernel && reachable)
-        Automation::ignoreError([&] { printer_->KillFile(kKernelFile); });
-    if (int64_t{savedMediaWidth_} + savedMediaLength_ != 0) {
+    // One the printer refuses to delete is not there.
+    const bool kernelLeft = removeKernel && !giveBack([&] {
+                                try {
+                                    printer_->KillFile(kKernelFile);
+                                } catch (const Automation::Error& error) {
+                                    if (!reportedByPrinter(error))
+                                        throw;
+                                }
+                            });
+    if (mediaSaved) {
         const int32_t width = savedMediaWidth_;
         const int32_t length = savedMediaLength_;
-        if (!reachable || !Automation::ignoreError([&] { RestoreImageBufferMemory(); })) {
+        if (!giveBack([&] { RestoreImageBufferMemory(); })) {
             left.push_back(backTo(kMediaWidth, width));
             left.push_back(backTo(kMediaLength, length));
         }
     }
     if (reopened)
         Automation::ignoreError([&] { connection->setPortOpen(false); });
-    if (left.empty())
+    if (left.empty() && !kernelLeft)
         return {};
-    std::string text = " The printer could not be given back what the update changed: set";
+    std::string text = " The printer could not be given back what the update changed:";
+    if (kernelLeft)
+        text += std::string(" delete \"") + kKernelFile + "\"" + (left.empty() ? "" : ", and");
+    if (!left.empty())
+        text += " set";
     for (size_t i = 0; i < left.size(); ++i)
         text += (i == 0 ? " " : i + 1 == left.size() ? " and " : ", ") + left[i];
     return text + ".";
@@ -437,19 +488,29 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
             shielded->TaskAdd("flakef", 10000);
             shielded->setReceiver(Automation::New<CancelShield>(progress));
         }
-        printer_->Command("RUN\"flakef " + file + "\r", shielded);
+        {
+            // A printer that began to store and fell silent (its power or
+            // cable gone) would keep the run for good: the stop is held.
+            Brindle::Printer::ReplyLimit storing(printer_, Platform::Seams::storingLimitMs(StoringLimitMs));
+            try {
+                printer_->Command("RUN\"flakef " + file + "\r", shielded);
+            } catch (const Automation::Error& error) {
+                storingUnfinished_ = error.Number() == kTimedOut;
+                throw;
+            }
+        }
         if (progress)
             progress->setAutoIncValue(0);
         if (receiveBufferRaised_)
-            restoreReceiveBuffer();
+            restoreReceiveBuffer(1000);
     } catch (const Automation::Error& error) {
         Automation::reraise(error, source);
     }
 }
 
-void RBFirmwareLoader::restoreReceiveBuffer() {
+void RBFirmwareLoader::restoreReceiveBuffer(int32_t timeoutMs) {
     const std::string key = receiveBufferKey(printer_->StdIO());
-    printer_->Command("SETUP\"" + key + "," + std::to_string(savedReceiveBuffer_) + "\r", nullptr, 1000,
+    printer_->Command("SETUP\"" + key + "," + std::to_string(savedReceiveBuffer_) + "\r", nullptr, timeoutMs,
                       false, false);
     receiveBufferRaised_ = false;
 }

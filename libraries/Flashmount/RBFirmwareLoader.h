@@ -26,6 +26,13 @@ public:
     static constexpr const char* UploadingTask = "Uploading Firmware";
     static constexpr const char* StoringTask = "Storing Firmware";
     static constexpr const char* RebootingTask = "Rebooting";
+    // The longest a printer is given to store a kernel once it has begun:
+    // far beyond any real kernel, and still an end for a printer that went
+    // silent meanwhile.
+    static constexpr int32_t StoringLimitMs = 15 * 60 * 1000;
+    // What each command of the clean-up after a failed update may take: a
+    // healthy printer applies a setup value well within it.
+    static constexpr int32_t GiveBackCommandLimitMs = 10000;
 
     // Whether the user (for an empty name, the one logged in at the printer)
     // may upgrade the kernel.
@@ -64,14 +71,20 @@ private:
     void Upload(const Automation::ByteArray& data, const std::string& file,
                 const Automation::Ref<Gaugely::Progress>& progress);
     void Flake(const std::string& file, const Automation::Ref<Gaugely::Progress>& progress);
-    // Sets the serial receive buffer raised for flakef back to its old value.
-    void restoreReceiveBuffer();
+    // Sets the serial receive buffer raised for flakef back to its old value;
+    // a time-out of 0 leaves the command's limit to a CommandLimit.
+    void restoreReceiveBuffer(int32_t timeoutMs);
+    // The error's description where the printer did not finish storing
+    // within its limit.
+    static std::string storingUnfinishedText();
     // After a failure, an abort or a signal: what the upgrade changed on the
     // printer is put back where it can be, the kernel file on tmp: removed
-    // first when asked. The run's stop is held meanwhile; on a link that a
-    // stopped upload reset it goes over a new connection. Gives what could
-    // not be put back, as a sentence for the error's description (empty when
-    // all was); a failure here does not hide the first one.
+    // first when asked. Where nothing was changed the printer is not asked.
+    // The run's stop is held meanwhile; on a link that a stopped upload reset
+    // or the printer dropped it goes over one new connection, and a printer
+    // that fails one command for its link is not asked the rest. Gives what
+    // could not be put back, as a sentence for the error's description (empty
+    // when all was); a failure here does not hide the first one.
     std::string restoreSettings(const Automation::Ref<Tethra::Connection>& connection, bool removeKernel);
 
     Automation::Ref<Brindle::Printer> printer_;
@@ -82,6 +95,8 @@ private:
     // The receive buffer's value before flakef, while it is raised.
     bool receiveBufferRaised_ = false;
     int32_t savedReceiveBuffer_ = 0;
+    // The flash's flakef ran into its limit: the printer may still be storing.
+    bool storingUnfinished_ = false;
 };
 
 } // namespace Flashmount

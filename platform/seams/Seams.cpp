@@ -19,11 +19,17 @@ namespace {
 
 // Every variable this file reads; a test may override these and no other.
 constexpr std::string_view knownNames[] = {
-    "KESTRUP_COM_DIR",   "KESTRUP_DEVICE_ROOT",
-    "KESTRUP_BROADCAST", "KESTRUP_SNMP_PORT",
-    "KESTRUP_HTTP_PORT", "KESTRUP_LOOPBACK_ONLY",
-    "KESTRUP_HOME",      "XDG_CONFIG_HOME",
-    "XDG_DATA_HOME",     "HOME",
+    "KESTRUP_COM_DIR",
+    "KESTRUP_DEVICE_ROOT",
+    "KESTRUP_BROADCAST",
+    "KESTRUP_SNMP_PORT",
+    "KESTRUP_HTTP_PORT",
+    "KESTRUP_LOOPBACK_ONLY",
+    "KESTRUP_HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_HOME",
+    "HOME",
+    "KESTRUP_STORING_LIMIT_MS",
 };
 
 std::mutex overridesLock;
@@ -48,15 +54,16 @@ std::optional<std::string> variable(const char* name) {
     return std::string(value);
 }
 
-uint16_t portVariable(const char* name, uint16_t fallback) {
+// A whole number from `low` to `high`; anything else counts as not set.
+long numberVariable(const char* name, long low, long high, long fallback) {
     auto value = variable(name);
     if (!value)
         return fallback;
     char* end = nullptr;
-    long port = std::strtol(value->c_str(), &end, 10);
-    if (*end != '\0' || port < 1 || port > 65535)
+    long number = std::strtol(value->c_str(), &end, 10);
+    if (*end != '\0' || number < low || number > high)
         return fallback;
-    return static_cast<uint16_t>(port);
+    return number;
 }
 
 } // namespace
@@ -74,11 +81,15 @@ std::string broadcastAddress() {
 }
 
 uint16_t snmpPort() {
-    return portVariable("KESTRUP_SNMP_PORT", 161);
+    return static_cast<uint16_t>(numberVariable("KESTRUP_SNMP_PORT", 1, 65535, 161));
 }
 
 uint16_t httpPort() {
-    return portVariable("KESTRUP_HTTP_PORT", 80);
+    return static_cast<uint16_t>(numberVariable("KESTRUP_HTTP_PORT", 1, 65535, 80));
+}
+
+int32_t storingLimitMs(int32_t standardMs) {
+    return static_cast<int32_t>(numberVariable("KESTRUP_STORING_LIMIT_MS", 1, standardMs, standardMs));
 }
 
 bool loopbackOnly() {

@@ -26,6 +26,10 @@ std::string broadcastAddress();
 uint16_t snmpPort();
 uint16_t httpPort();
 
+// The longest a printer is given to store a kernel: `standardMs`, or less
+// where KESTRUP_STORING_LIMIT_MS shortens it for a test.
+int32_t storingLimitMs(int32_t standardMs);
+
 // True when every destination outside loopback must be refused.
 bool loopbackOnly();
 

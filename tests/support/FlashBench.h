@@ -41,6 +41,20 @@ inline QByteArray displayLine(const char* text) {
     return "RUN\"cat -" + QByteArray::number(qsizetype(strlen(text))) + " > console:";
 }
 
+// Whether the printer was sent nothing after flakef's command but the rest
+// of its frame: no other command, no restart.
+inline testing::AssertionResult nothingAfterFlakef(const PrinterSim::Printer& sim) {
+    const QList<QByteArray> lines = sim.receivedLines();
+    const qsizetype flakef = lines.indexOf("RUN\"flakef tmp:KERNEL.BIN");
+    if (flakef < 0)
+        return testing::AssertionFailure() << "flakef was not sent";
+    for (qsizetype at = flakef + 1; at < lines.size(); ++at)
+        // Every command's frame begins by saving the printer's state.
+        if (lines[at].startsWith("QQISV18%") || lines[at].contains("REBOOT"))
+            return testing::AssertionFailure() << "sent after flakef: " << lines[at].toStdString();
+    return testing::AssertionSuccess();
+}
+
 // Records every notification; optionally asks to cancel.
 class Recorder : public Automation::Object, public Gaugely::IProgressCallBack {
 public:

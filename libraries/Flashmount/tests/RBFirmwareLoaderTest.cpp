@@ -9,6 +9,7 @@
 #include "ErrorNumber.h"
 #include "FlashBench.h"
 #include "errors/ErrorTextProvider.h"
+#include "seams/Seams.h"
 
 using namespace FlashTesting;
 using Automation::Ref;
@@ -282,16 +283,21 @@ TEST(RBFirmwareLoader, FailedFlakefRemovesTheKernelBeforeTheMediaSizeComesBack) 
         EXPECT_FALSE(bench.received("REBOOT"));
         expectOpenedOnce(bench);
     }
-    {
-        // From the clean-up on, every reply starts and never ends. The run's
-        // stop is not heard meanwhile: each command that is sent waits out
-        // the restore time-out, no more, and the error names what is left.
-        constexpr int64_t RestoreMs = 1500;
+    for (bool healthy : {true, false}) {
+        // From the clean-up on, every reply takes longer than the restore
+        // time-out: a healthy printer that is slow to apply a setup value
+        // is given back all the same, while one whose replies start and
+        // never end is asked once for the clean-up's limit, not once per
+        // command. The run's stop is not heard meanwhile; the error names
+        // what is left.
+        SCOPED_TRACE(healthy ? "slow" : "never ends");
+        constexpr int64_t RestoreMs = 1000;
+        constexpr int64_t SlowReplyMs = 1500;
+        constexpr int64_t LimitMs = Flashmount::RBFirmwareLoader::GiveBackCommandLimitMs;
         FlashBench bench(profile, {fails}, FlashBench::Link::Tcp);
         bench.printer->setRawTransferUploadRestoreTimeout(RestoreMs);
         bench.load(kernelImage("Rubric 8.10", 16384));
-        // The kernel's removal and the width's SETUP are sent; the length's is not.
-        constexpr int64_t Bound = 2 * RestoreMs + RestoreMs / 2;
+        const int64_t bound = healthy ? 3 * SlowReplyMs + RestoreMs : LimitMs + RestoreMs;
         QElapsedTimer cleanUp;
         // A command that waits well beyond the bound is ended from outside,
         // so that an unbounded clean-up fails this test rather than hangs it.
@@ -299,9 +305,11 @@ TEST(RBFirmwareLoader, FailedFlakefRemovesTheKernelBeforeTheMediaSizeComesBack) 
         QObject::connect(&beyondTheBound, &QTimer::timeout, [&] { bench.printer->AbortCommand(); });
         bench.recorder->cancelWhen = [&](Gaugely::Progress& progress) {
             if (progress.Text() == "Storing Firmware" && !progress.Start() && !cleanUp.isValid()) {
-                bench.sim.addFault(*PrinterSim::Fault::parse(QStringLiteral("unfinished-reply")));
+                bench.sim.addFault(
+                    *PrinterSim::Fault::parse(healthy ? "delayed-reply@" + QString::number(SlowReplyMs)
+                                                      : QStringLiteral("unfinished-reply")));
                 cleanUp.start();
-                beyondTheBound.start(2 * Bound);
+                beyondTheBound.start(2 * bound);
             }
             return false;
         };
@@ -309,16 +317,23 @@ TEST(RBFirmwareLoader, FailedFlakefRemovesTheKernelBeforeTheMediaSizeComesBack) 
         ASSERT_TRUE(cleanUp.isValid());
         const int64_t took = cleanUp.elapsed();
         EXPECT_EQ(error.Number(), 50044);
-        EXPECT_TRUE(error.Description().ends_with(
-            " The printer could not be given back what the update changed: set \"MEDIA,MEDIA SIZE,WIDTH\" "
-            "back to 832 and \"MEDIA,MEDIA SIZE,LENGTH\" back to 1200."))
-            << error.Description();
-        EXPECT_TRUE(bench.receivedInOrder(
-            {"RUN\"flakef tmp:KERNEL.BIN", "RUN\"rm tmp:KERNEL.BIN", "SETUP\"MEDIA,MEDIA SIZE,WIDTH,832"}));
-        EXPECT_GE(took, 2 * RestoreMs);
-        EXPECT_LT(took, Bound);
+        EXPECT_LT(took, bound);
         EXPECT_FALSE(bench.received("REBOOT"));
         expectOpenedOnce(bench);
+        if (healthy) {
+            EXPECT_EQ(error.Description().find("could not be given back"), std::string::npos)
+                << error.Description();
+            EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "832");
+            EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
+            continue;
+        }
+        EXPECT_TRUE(error.Description().ends_with(
+            " The printer could not be given back what the update changed: delete \"tmp:KERNEL.BIN\", and "
+            "set \"MEDIA,MEDIA SIZE,WIDTH\" back to 832 and \"MEDIA,MEDIA SIZE,LENGTH\" back to 1200."))
+            << error.Description();
+        EXPECT_TRUE(bench.receivedInOrder({"RUN\"flakef tmp:KERNEL.BIN", "RUN\"rm tmp:KERNEL.BIN"}));
+        EXPECT_FALSE(bench.receivedStartingWith("SETUP\"MEDIA,MEDIA SIZE,WIDTH,832"));
+        EXPECT_GE(took, LimitMs);
     }
     {
         // With room from the start nothing is to be given back: the file stays.
@@ -434,18 +449,36 @@ TEST(RBFirmwareLoader, FirmwareFilePathKeepsTheLastImageThatLoaded) {
     EXPECT_TRUE(loader->ValidFirmware());
 }
 
-TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOut) {
-    // flakef takes two seconds, its reply begun; the caller asks to cancel meanwhile.
-    FlashBench bench("8.10", {*PrinterSim::Fault::parse(QStringLiteral("slow-flakef@2000"))});
-    bench.load(kernelImage("Rubric 8.10"));
-    bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
-        return progress.Text() == "Storing Firmware";
-    };
-    // The printer is not left storing a kernel nobody waits for; the cancel
-    // stops the upgrade at the boundary after it, before the reboot.
-    EXPECT_TRUE(isError(raisedError([&] { bench.loader->Flash(bench.progress); }), 113, RaisedInFlash,
-                        ErrorTextProvider::GetErrorText(113)));
-    EXPECT_EQ(bench.sim.storedKernels().size(), 1);
-    EXPECT_FALSE(bench.received("REBOOT"));
-    expectOpenedOnce(bench);
+TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutWithinTheStoringsLimit) {
+    // flakef takes its time, its reply begun; the caller asks to cancel meanwhile.
+    Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "2500"}});
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "falls silent" : "stores");
+        FlashBench bench("8.10", {*PrinterSim::Fault::parse(silent ? QStringLiteral("slow-flakef@60000")
+                                                                   : QStringLiteral("slow-flakef@2000"))});
+        bench.load(kernelImage("Rubric 8.10"));
+        bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
+            return progress.Text() == "Storing Firmware";
+        };
+        QElapsedTimer flash;
+        flash.start();
+        auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
+        expectOpenedOnce(bench);
+        EXPECT_FALSE(bench.received("REBOOT"));
+        if (!silent) {
+            // The printer is not left storing a kernel nobody waits for; the
+            // cancel stops the upgrade at the boundary after it, before the reboot.
+            EXPECT_TRUE(isError(error, 113, RaisedInFlash, ErrorTextProvider::GetErrorText(113)));
+            EXPECT_EQ(bench.sim.storedKernels().size(), 1);
+            continue;
+        }
+        // One that never ends is given up at the limit, and is sent nothing
+        // more: it may still be storing.
+        EXPECT_EQ(error.Number(), 120);
+        EXPECT_TRUE(error.Description().starts_with(
+            "The printer did not finish storing the firmware within 3 seconds and was not restarted"))
+            << error.Description();
+        EXPECT_LT(flash.elapsed(), 2500 + 2000);
+        EXPECT_TRUE(nothingAfterFlakef(bench.sim));
+    }
 }

@@ -26,10 +26,16 @@ TEST(Seams, TheDeviceTreeIsTheMachinesUnlessAFolderStandsForIt) {
     EXPECT_EQ(Seams::comDirectory(), "/tmp/ports");
 }
 
-TEST(Seams, PortsFallBackToTheSystemDefaultsOnBadValues) {
+TEST(Seams, PortsAndLimitsFallBackToTheSystemDefaultsOnBadValues) {
     Override ports({{"KESTRUP_SNMP_PORT", "70000"}, {"KESTRUP_HTTP_PORT", "8080"}});
     EXPECT_EQ(Seams::snmpPort(), 161);
     EXPECT_EQ(Seams::httpPort(), 8080);
+    // A test may shorten the storing's limit, never lengthen or remove it.
+    for (const auto& [value, limit] : {std::pair{"2500", 2500}, std::pair{"900000", 60000},
+                                       std::pair{"0", 60000}, std::pair{"5s", 60000}}) {
+        Override storing({{"KESTRUP_STORING_LIMIT_MS", value}});
+        EXPECT_EQ(Seams::storingLimitMs(60000), limit) << value;
+    }
 }
 
 namespace {
