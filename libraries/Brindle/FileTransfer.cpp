@@ -216,12 +216,11 @@ void FileTransfer::UploadNet(const std::string& source, const std::string& desti
         // An aborted upload ends the job that sent it, at once: nothing
         // waits for the printer's cat, which drops what it read at its own
         // time-out. After another failure the cat may still run: let it run
-        // into its own time-out, then take the command line back; a cat
-        // whose link was reset ended with it. The transfer's error is the
-        // one reported.
-        if (transport->Status() != Tethra::FileTransfer_FileAbort) {
-            if (!transport->LinkReset())
-                printer_->Connection()->Wait(cancelCatTimeout_ + restoreTimeout_, true);
+        // into its own time-out, then take the command line back. A cat
+        // whose link is gone ended with it, and a new link starts at the
+        // command line. The transfer's error is the one reported.
+        if (transport->Status() != Tethra::FileTransfer_FileAbort && !transport->LinkGone()) {
+            printer_->Connection()->Wait(cancelCatTimeout_ + restoreTimeout_, true);
             try {
                 restoreCommandLine();
             } catch (const Automation::Error&) {

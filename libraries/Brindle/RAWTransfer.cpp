@@ -109,6 +109,18 @@ void RAWTransfer::detach() {
     Ref<NetCommWrapper> link = wrapper();
     if (!link)
         return;
+    // However the link ends, the port gets it back: a port left without it
+    // could not open or close it again.
+    struct Release {
+        Ref<NetCommWrapper> link;
+        Ref<INetCommClient> client;
+        // The transfer is on the stack since attach: the removal cannot fail.
+        ~Release() { link->ClientRemove(client); }
+    } release{link, self<INetCommClient>()};
+    wrapper_ = nullptr;
+    // A transfer that failed on a link the printer closed or reset: its cat
+    // ended with it, and a new link would be the printer's next client.
+    linkLost_ = status_ == FileTransfer_Failure && !link->Connected();
     // An upload that stopped before the printer took every byte leaves a
     // printer that may read no more: its link is reset, not closed behind
     // what is queued, which would keep the printer from its next client.
@@ -116,7 +128,7 @@ void RAWTransfer::detach() {
                  link->Connected() && link->Unacknowledged() > 0;
     // An aborted upload ends the job that sent it: nothing waits for the
     // printer's cat, which drops what it read at its own time-out.
-    if ((status_ == FileTransfer_Failure && !linkReset_) ||
+    if ((status_ == FileTransfer_Failure && !linkReset_ && !linkLost_) ||
         (status_ == FileTransfer_FileAbort && !uploading_))
         connection_->Wait(FailureSettleMs, true);
     // An upload's collected replies served only its checks; a download
@@ -133,11 +145,9 @@ void RAWTransfer::detach() {
         // also when it was open before (its holder's count notices).
         link->setLinger(false);
         link->setConnected(false);
-    } else if (link->Connected() != wasConnected_) {
+    } else if (!linkLost_ && link->Connected() != wasConnected_) {
         link->setConnected(wasConnected_);
     }
-    link->ClientRemove(self<INetCommClient>());
-    wrapper_ = nullptr;
 }
 
 void RAWTransfer::touch() {

@@ -51,9 +51,10 @@ public:
     // How long a transfer may go without a byte moving either way.
     int32_t IdleTimeoutMs() const { return idleTimeoutMs_; }
     void setIdleTimeoutMs(int32_t value) { idleTimeoutMs_ = value; }
-    // Whether the last upload stopped before the printer took every byte,
-    // and its link was reset: the printer's cat ended with it.
-    bool LinkReset() const { return linkReset_; }
+    // Whether the last transfer ended with its link: reset because the
+    // upload stopped before the printer took every byte, or closed or reset
+    // by the printer. The printer's cat ended with it.
+    bool LinkGone() const { return linkReset_ || linkLost_; }
 
 private:
     // Common front of Download and Upload: false when a transfer is running.
@@ -91,6 +92,7 @@ private:
     bool sending_ = false;
     bool wasConnected_ = false;
     bool linkReset_ = false;
+    bool linkLost_ = false;
     int64_t size_ = 0;
     std::string destination_;
     // Upload: the file is read a little ahead of what goes out; staged_ from

@@ -69,6 +69,7 @@ void NetCommWrapper::connect() {
     try {
         ready_ = false;
         connected_ = false;
+        connectFailure_.reset();
         control()->setConnected(true);
         auto timer = Automation::New<Tickard::Timer>();
         timer->Reset();
@@ -76,6 +77,10 @@ void NetCommWrapper::connect() {
             ProcessEvents();
             if (connected_ && ready_)
                 return;
+            // A printer that refuses the link, or whose address cannot be
+            // reached, says so at once: there is nothing to wait for.
+            if (connectFailure_ && !control()->Connected())
+                ErrorTextProvider::RaiseLibraryError(107, {}, *connectFailure_);
             if (timer->Elapsed() > ConnectLimitMs) {
                 forceDown();
                 ErrorTextProvider::RaiseLibraryError(107, {});
@@ -177,6 +182,8 @@ void NetCommWrapper::onDisconnected(int16_t code, std::string description) {
 }
 
 void NetCommWrapper::onError(int16_t code, std::string description) {
+    if (!connected_)
+        connectFailure_ = description;
     if (auto top = clients_.top())
         top->Error(code, description);
 }

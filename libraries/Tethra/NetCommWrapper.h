@@ -3,6 +3,7 @@
 // disconnect with time-outs, a receive buffer of its own, and the control's
 // events forwarded to the top client of a stack of INetCommClient objects.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Tethra/ClientStack.h"
@@ -97,6 +98,8 @@ private:
     std::string received_;
     bool connected_ = false;
     bool ready_ = false;
+    // The control's error while a connect was under way.
+    std::optional<std::string> connectFailure_;
     bool fireDataInEvents_ = false;
     Automation::EventConnection connectedEvent_;
     Automation::EventConnection dataInEvent_;

@@ -1,6 +1,7 @@
 #include "Device.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace PrinterSim {
@@ -262,6 +263,16 @@ void Device::linkClosed(QTcpSocket* closed) {
     }
     shaper_.reset();
     accept();
+}
+
+void Device::endProgram() {
+    server_.close();
+    if (!socket_)
+        return;
+    // An ended process's socket is reset, whatever it had still to read.
+    const ::linger reset{1, 0};
+    ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    socket_->abort();
 }
 
 void Device::dropLink() {

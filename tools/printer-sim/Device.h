@@ -59,6 +59,9 @@ public:
     void breakReceived();
     // In the device's thread: no new connection is taken.
     void leaveNetwork() { server_.close(); }
+    // In the device's thread: the printer's program ends. Its link is reset
+    // and no new connection is taken.
+    void endProgram();
     // Text that may hold the break string (from the link or the endpoint).
     void breakCandidate(const QByteArray& text);
 

@@ -192,6 +192,12 @@ void Printer::leaveNetwork() {
         device, [device] { device->leaveNetwork(); }, Qt::BlockingQueuedConnection);
 }
 
+void Printer::endProgram() {
+    Device* device = device_;
+    QMetaObject::invokeMethod(
+        device, [device] { device->endProgram(); }, Qt::BlockingQueuedConnection);
+}
+
 // Output must leave from the device's thread, where its link lives.
 template <typename F> void Printer::sendFromDevice(F&& send) {
     Device* device = device_;

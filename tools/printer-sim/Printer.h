@@ -87,6 +87,9 @@ public:
     // The printer leaves the network (switched off, its cable pulled): a new
     // connection is refused; the link it has stays as it is.
     void leaveNetwork();
+    // The printer's program ends: its link is reset, and a new connection
+    // is refused.
+    void endProgram();
     // A frame of the printer's debug or application protocol, sent now.
     void sendDebugFrame(const QByteArray& payload);
     void sendApplicationFrame(const QByteArray& payload);
