@@ -601,6 +601,10 @@ void frmWizard::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmWizard::EndBySignal(int signal) {
+    // The second signal of a run that has not ended is the user's
+    // insistence: whatever step holds the run, the program ends now.
+    if (endSignal_ && installing_)
+        endAtOnce(signal);
     if (!endSignal_)
         endSignal_ = signal;
     // A question or box open now would wait for a user who has gone.
@@ -619,9 +623,14 @@ void frmWizard::EndBySignal(int signal) {
 
 void frmWizard::tellSignalWaits() const {
     // The terminal that sent the signal would hear nothing until the step ends.
-    std::cerr << "Kestrup: " << Platform::TerminationSignals::Name(endSignal_) << " received. \""
-              << ctlTransfer1->AbortWaitsFor() << "\" of " << updatingPrinter_
-              << " cannot be stopped: it is being finished, and Kestrup ends after it." << std::endl;
+    const std::string step = "\"" + ctlTransfer1->AbortWaitsFor() + "\"";
+    std::cerr << "Kestrup: " << Platform::TerminationSignals::Name(endSignal_) << " received. "
+              << (ctlTransfer1->AbortWaitsOn() == Platform::RunStop::Holding::GivingBack
+                      ? updatingPrinter_ + " is being given back what " + step +
+                            " changed, and Kestrup ends after that."
+                      : step + " of " + updatingPrinter_ +
+                            " cannot be stopped: it is being finished, and Kestrup ends after it.")
+              << " A second signal ends Kestrup at once." << std::endl;
 }
 
 std::unique_ptr<Platform::TerminationSignals> ListenForEndSignals(frmWizard& wizard) {

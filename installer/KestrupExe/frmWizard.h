@@ -151,6 +151,10 @@ private:
     // stopped (logEndSignal), and standard error gets the same in one line,
     // with where the log is or why it could not record it.
     void tellEndSignal();
+    // Ends the program at once with the status of a second signal, after
+    // telling standard error and, where it can, the log what the printer
+    // may be left with and what to do.
+    [[noreturn]] void endAtOnce(int signal);
     void logEndSignal();
     // The log's record of the signal that ended the program.
     std::string endedByText() const;

@@ -1,4 +1,5 @@
 // The wizard's installation run and its answers to the engine's questions.
+#include <cstdlib>
 #include <iostream>
 
 #include "Ferrymate/ctlTransfer.h"
@@ -91,6 +92,48 @@ void frmWizard::tellEndSignal() {
     // The terminal that sent the signal is told what became of the run.
     std::cerr << "Kestrup: " << (outcome_ ? outcome_->StoppedLine() : endedByText()) << " " << logTells
               << std::endl;
+}
+
+void frmWizard::endAtOnce(int signal) {
+    using Platform::RunStop;
+    const std::string step = "\"" + ctlTransfer1->ReportedStep() + "\"";
+    std::string left;
+    switch (RunStop::Held()) {
+    case RunStop::Holding::GivingBack:
+        left = updatingPrinter_ + " was not given back all that " + step +
+               " changed: check its media size and serial receive buffer, and delete tmp:KERNEL.BIN "
+               "where it is left.";
+        break;
+    case RunStop::Holding::Finishing:
+        left = step + " of " + updatingPrinter_ +
+               (ctlTransfer1->ReportedStep() == "Update firmware"
+                    ? " was not finished: the printer may still be storing its firmware. Leave it switched "
+                      "on until it has restarted, then check its firmware version and install again if it "
+                      "is not the new one."
+                    : " was not finished: switch the printer off and on before you use it.");
+        break;
+    case RunStop::Holding::Nothing:
+        left = "The update of " + updatingPrinter_ + " was stopped.";
+        break;
+    }
+    const std::string ended =
+        "Kestrup was ended by a second " + Platform::TerminationSignals::Name(signal) + ".";
+    Platform::fromEventLoop(
+        "frmWizard",
+        [&] {
+            auto log = Automation::New<Renova::LogWriter>();
+            log->setLogFilePath(WizardSettings::LogFilePath());
+            log->setAutoDate(true);
+            log->setAutoTime(true);
+            log->WriteLine(ended + " " + left);
+        },
+        [](const Automation::Error&) {
+            // Standard error tells it all the same.
+        });
+    std::cerr << "Kestrup: second " << Platform::TerminationSignals::Name(signal)
+              << " received: Kestrup ends now. " << left << std::endl;
+    // Nothing is waited for, not even the step that holds the run.
+    std::_Exit(128 + signal);
 }
 
 void frmWizard::RunInstallation() {

@@ -228,6 +228,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         std::function<bool()> when;
         std::string stopped;
         std::string told;
+        // A second signal (SIGTERM) follows once the first is told to wait.
+        bool insists = false;
     };
     const std::string logFile = "See the log file \"" + WizardSettings::LogFilePath() + "\".";
     // The log's records, and the line on standard error, of a run the signal stopped at the printer.
@@ -271,6 +273,16 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          "Kestrup: The printer was updated: the SIGINT came when its update could no longer be stopped. "
          "Updated: Com1 (Printer on com1). " +
              logFile},
+        {"flash, second signal",
+         SIGINT,
+         plain,
+         {*PrinterSim::Fault::parse("slow-flakef@60000")},
+         false,
+         {},
+         [this] { return displayed("Storing Kernel"); },
+         {},
+         {},
+         true},
         {"network break string",
          SIGINT,
          running,
@@ -336,13 +348,36 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         ASSERT_TRUE(asked ? childSays("asked " + phase.question) : Platform::WaitUntil(phase.when, kLimitMs))
             << output;
         ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
-        const bool flashed = name == "flash";
-        const std::string waits = "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
-                                  "cannot be stopped: it is being finished, and Kestrup ends after it.";
+        const bool flashed = name.starts_with("flash");
+        const std::string waits =
+            "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
+            "cannot be stopped: it is being finished, and Kestrup ends after it. A second "
+            "signal ends Kestrup at once.";
         if (flashed) {
             // Told while the flash still runs (it takes eight seconds).
             EXPECT_TRUE(childSays(waits, true)) << errors;
             EXPECT_EQ(log().find("Firmware update finished"), std::string::npos) << log();
+        }
+        if (phase.insists) {
+            // The user insists: the program ends at once, and says what the
+            // printer may be left doing.
+            const std::string left =
+                "\"Update firmware\" of Com1 (Printer on com1) was not finished: the printer "
+                "may still be storing its firmware. Leave it switched on until it has "
+                "restarted, then check its firmware version and install again if it is not "
+                "the new one.";
+            ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
+            EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
+            EXPECT_EQ(toldOnError(),
+                      (std::vector<std::string>{
+                          waits, "Kestrup: second SIGTERM received: Kestrup ends now. " + left}))
+                << errors;
+            EXPECT_NE(log().find("\tKestrup was ended by a second SIGTERM. " + left + "\r\n"),
+                      std::string::npos)
+                << log();
+            EXPECT_TRUE(printer->storedKernels().isEmpty());
+            printer.reset();
+            continue;
         }
         EXPECT_EQ(childEnds(), 128 + phase.signal) << output;
         EXPECT_EQ(output.find("box: "), std::string::npos) << output;
