@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "Tethra/NetCommWrapper.h"
 #include "messages/MessagePump.h"
 #include "messages/RunStop.h"
+#include "seams/Seams.h"
 
 namespace {
 
@@ -168,27 +170,67 @@ TEST(InstallAbort, AnAbortTheClientHoldsIsActedOnBeforeARequirementIsAsked) {
     EXPECT_FALSE(bench.sim.files().contains("c:a.txt"));
 }
 
-TEST(InstallAbort, AnAbortWhileTheFlashStoresTheKernelLetsItFinishAndTheJobEndsUpdated) {
-    // A printer stopped between two kernels is worse off than one whose
-    // flash ends: the printer ends updated, and the client, which knows of
-    // its abort, starts no further printer.
-    AbortBench bench("127.0.0.61", faultPlan("slow-flakef@1000"));
-    bench.once->cancelWhen = [](int32_t action, const std::string& info) {
-        return action == Renova::AI_UpdatingFirmware && info == "Storing Firmware";
+TEST(InstallAbort, AnAbortWhileTheKernelIsStoredOrThePrinterRestartsLetsItFinishAndTheJobEndsUpdated) {
+    // A printer stopped between two kernels, or with every file copied and
+    // no restart, is worse off than one whose step ends: the printer ends
+    // updated, and the client, which knows of its abort, starts no further
+    // printer. A printer that falls silent while it stores is given up at
+    // the storing's limit (shortened here), and sent nothing more.
+    Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "2000"}});
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool flash;
+        int32_t error;
     };
-    bench.package->setFirmwareVersion("8.20");
-    const std::string kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
-    bench.writePackage({{"a.txt", "c:/a.txt", "A"}}, kernel);
-    auto error = bench.run();
-    EXPECT_EQ(error.Number(), 0) << error.Description();
-    EXPECT_TRUE(bench.once->given);
-    ASSERT_EQ(bench.sim.storedKernels().size(), 1);
-    EXPECT_EQ(bench.sim.storedKernels()[0].data.toStdString(), kernel);
-    EXPECT_TRUE(bench.logged("Firmware update finished"));
-    EXPECT_TRUE(bench.logged("Finalizing update"));
-    // The new kernel was started.
-    EXPECT_TRUE(bench.received("REBOOT"));
-    EXPECT_EQ(bench.once->calls.back(), "UpdateFinshed 127.0.0.61");
+    for (const Case& run : {Case{"storing", "slow-flakef@1000", true, 0}, Case{"restart", nullptr, false, 0},
+                            Case{"silent while storing", "slow-flakef@60000", true, 120}}) {
+        SCOPED_TRACE(run.name);
+        AbortBench bench("127.0.0.61", run.fault ? faultPlan(run.fault) : PrinterSim::FaultPlan{});
+        std::string kernel;
+        if (run.flash) {
+            bench.once->cancelWhen = [](int32_t action, const std::string& info) {
+                return action == Renova::AI_UpdatingFirmware && info == "Storing Firmware";
+            };
+            bench.package->setFirmwareVersion("8.20");
+            kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
+        }
+        // The restart's commands take their time; the Abort comes while the
+        // first of them waits for its reply.
+        QTimer restart;
+        QObject::connect(&restart, &QTimer::timeout, [&] {
+            if (bench.logged("Reboot sent") && !bench.once->given) {
+                bench.sim.addFault(*PrinterSim::Fault::parse("delayed-reply@700"));
+                bench.once->given = true;
+                Platform::RunStop::Request();
+            }
+        });
+        if (!run.flash)
+            restart.start(20);
+        bench.writePackage({{"a.txt", "c:/a.txt", "A"}}, kernel);
+        QElapsedTimer took;
+        took.start();
+        auto error = bench.run();
+        EXPECT_EQ(error.Number(), run.error) << error.Description();
+        EXPECT_TRUE(bench.once->given);
+        if (run.error != 0) {
+            EXPECT_TRUE(error.Description().starts_with(
+                "The printer did not finish storing the firmware within 2 seconds and was not restarted"))
+                << error.Description();
+            EXPECT_LT(took.elapsed(), 10000);
+            EXPECT_TRUE(FlashTesting::nothingAfterFlakef(bench.sim));
+            continue;
+        }
+        if (run.flash) {
+            ASSERT_EQ(bench.sim.storedKernels().size(), 1);
+            EXPECT_EQ(bench.sim.storedKernels()[0].data.toStdString(), kernel);
+            EXPECT_TRUE(bench.logged("Firmware update finished"));
+        }
+        EXPECT_TRUE(bench.logged("Finalizing update"));
+        // The new kernel, or the package's files, were started.
+        EXPECT_TRUE(bench.received("REBOOT"));
+        EXPECT_EQ(bench.once->calls.back(), "UpdateFinshed 127.0.0.61");
+    }
 }
 
 TEST(InstallAbort, AnAbortOnTheFlashStepsFirstReportStopsItBeforeThePrinterIsTouched) {
@@ -243,18 +285,22 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
     // fills tmp: only once the image buffer is shrunk: whatever stopped the
     // flash, the printer gets its media size back and loses the part of the
     // kernel it took, over a new connection after the stalled one was reset.
-    // A printer that has left the network by then is named in the log with
-    // what it keeps.
+    // A printer that has left the network by then, or whose program ended
+    // and reset the link, is named in the log with what it keeps, and one
+    // that reset the link fails the upload at once with the link's error.
     constexpr qint64 StallAt = 100000;
     struct Case {
         const char* name;
         bool serial;
         bool abort;
         bool leaves;
+        bool ends = false;
     };
     for (const Case& run :
          {Case{"abort", false, true, false}, Case{"abort on a serial line", true, true, false},
-          Case{"time-out", false, false, false}, Case{"printer gone", false, true, true}}) {
+          Case{"time-out", false, false, false}, Case{"printer gone", false, true, true},
+          Case{"printer ends", false, false, true, true},
+          Case{"abort as the printer ends", false, true, true, true}}) {
         SCOPED_TRACE(run.name);
         const size_t size = 16 << 20;
         auto tight = PrinterSim::Profile::forVersion(run.serial ? "8.10" : "10.20");
@@ -282,7 +328,9 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
                 return false;
             if (!stalled.isValid()) {
                 stalled.start();
-                if (run.leaves)
+                if (run.ends)
+                    bench.sim.endProgram();
+                else if (run.leaves)
                     bench.sim.leaveNetwork();
             }
             return run.abort;
@@ -290,10 +338,14 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
         auto error = bench.run();
         ASSERT_TRUE(stalled.isValid());
         const int64_t took = stalled.elapsed();
-        EXPECT_EQ(error.Number(), run.abort ? 113 : 120);
+        EXPECT_EQ(error.Number(), run.ends ? 108 : run.abort ? 113 : 120);
         // Before the upload's end (57 %), so that the upload itself stopped.
         EXPECT_LT(bench.once->reports.back().percent, 57);
-        if (run.leaves) {
+        if (run.ends) {
+            // The lost link is heard at once, and a printer that refuses a
+            // new connection is not asked again.
+            EXPECT_LT(took, run.abort ? 1000 : 2000);
+        } else if (run.leaves) {
             // A printer that is not there is tried once.
             EXPECT_LT(took, Tethra::NetCommWrapper::ConnectLimitMs +
                                 Brindle::FileTransfer::MinimumRestoreTimeoutMs);
@@ -315,8 +367,8 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
         EXPECT_TRUE(bench.received("SETUP\"MEDIA,MEDIA SIZE,WIDTH,1"));
         for (const char* line : {"flakef", "REBOOT"})
             EXPECT_FALSE(bench.received(line)) << line;
-        const std::string left = " The printer could not be given back what the update changed: set "
-                                 "\"MEDIA,MEDIA SIZE,WIDTH\" back to " +
+        const std::string left = " The printer could not be given back what the update changed: delete "
+                                 "\"tmp:KERNEL.BIN\", and set \"MEDIA,MEDIA SIZE,WIDTH\" back to " +
                                  width.toStdString() + " and \"MEDIA,MEDIA SIZE,LENGTH\" back to " +
                                  length.toStdString() + ".";
         if (run.leaves) {
