@@ -280,10 +280,13 @@ ComPortMap ComPortMap::read() {
         auto seenIn = [&](const Adapter* clone) { return identity + std::string(SeenIn) + clone->socket; };
         // Earlier versions wrote no sockets and knew a clone that the name
         // did not lead to by its socket, the other by the name: such a value
-        // in a clone's socket, the name remembered too, was a clone's.
+        // in a clone's socket, the name remembered too, was a clone's. Only
+        // while clones are here: an adapter alone was known by the name, and
+        // the value of its socket may be a twin's that sat there.
         for (const Adapter* clone : clones)
             if (auto former = memory.find("serial/by-path/" + clone->socket);
-                known != memory.end() && former != memory.end() && former->second.socket.empty())
+                clones.size() > 1 && known != memory.end() && former != memory.end() &&
+                former->second.socket.empty())
                 inherit(memory, former->first, seenIn(clone));
         for (Adapter* clone : clones)
             if (known != memory.end() && known->second.socket == clone->socket)

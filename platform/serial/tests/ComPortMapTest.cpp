@@ -311,18 +311,20 @@ TEST_F(ComPortMapTest, NumbersThatEarlierVersionsRememberedStayWithTheirAdapters
             Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/" + name, value);
     };
     const auto cloneB = inSocket(ftdi, "ttyUSB1", 3);
-    // And a twin, by its socket, where an adapter with another serial number is now.
+    // And a twin, by its socket, where an adapter with another serial number,
+    // remembered too, is now: each keeps its own.
     auto other = inSocket(ftdi, "ttyUSB2", 6);
     other.serial = "B2";
     other.byId = "usb-FTDI_FT232R_USB_UART_B2-if00-port0";
     earlier({{"by-id/" + ftdi.byId, "1,4"},
              {"by-path/" + cloneB.byPath, "2,4"},
-             {"by-path/" + other.byPath, "3,4"}});
+             {"by-path/" + other.byPath, "3,4"},
+             {"by-id/" + other.byId, "5,4"}});
     tree.plug(cloneB);
     tree.plug(ftdi);
     tree.plug(other);
     EXPECT_EQ(listed(),
-              (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(4, "ttyUSB2"), "COM3  away"}));
+              (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(5, "ttyUSB2"), "COM3  away"}));
     for (const auto& adapter : {ftdi, cloneB, other})
         tree.unplug(adapter);
     // The name led to the other.
