@@ -273,20 +273,26 @@ ComPortMap ComPortMap::read() {
     // socket where a clone was seen as that clone. Of the others, the first
     // takes the name if none has it, as an adapter moved to another socket
     // would; not once the name is known to be cloned and where it was seen,
-    // as which clone moved cannot be told. The rest are new clones.
+    // as which clone moved cannot be told. The rest are new clones. Without
+    // a socket, which tells none apart, a clone is known by its tty.
     for (const auto& [name, clones] : byName) {
         const std::string identity = "serial/by-id/" + name;
         auto known = memory.find(identity);
-        auto seenIn = [&](const Adapter* clone) { return identity + std::string(SeenIn) + clone->socket; };
+        auto seenIn = [&](const Adapter* clone) {
+            return clone->socket.empty() ? clone->tty : identity + std::string(SeenIn) + clone->socket;
+        };
         // Earlier versions wrote no sockets and knew a clone that the name
         // did not lead to by its socket, the other by the name: such a value
-        // in a clone's socket, the name remembered too, was a clone's.
+        // in a clone's socket, the name remembered too, was a clone's. Only
+        // while clones are here: an adapter alone was known by the name, and
+        // the value of its socket may be a twin's that sat there.
         for (const Adapter* clone : clones)
             if (auto former = memory.find("serial/by-path/" + clone->socket);
-                known != memory.end() && former != memory.end() && former->second.socket.empty())
+                clones.size() > 1 && known != memory.end() && former != memory.end() &&
+                former->second.socket.empty())
                 inherit(memory, former->first, seenIn(clone));
         for (Adapter* clone : clones)
-            if (known != memory.end() && known->second.socket == clone->socket)
+            if (known != memory.end() && !clone->socket.empty() && known->second.socket == clone->socket)
                 clone->identity = identity;
             else if (memory.contains(seenIn(clone)))
                 clone->identity = seenIn(clone);

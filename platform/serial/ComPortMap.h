@@ -11,7 +11,8 @@
 // /dev/serial/by-path name. Clones, adapters that report one serial number,
 // share their by-id name too: the map remembers the socket each adapter was
 // last seen in, and clones are told apart by it; one in a socket where none
-// was seen gets a number of its own. When COM1 to COM15 are all taken, the
+// was seen gets a number of its own. Where an adapter has no by-path name,
+// its tty name stands for its socket. When COM1 to COM15 are all taken, the
 // adapter away longest gives its number up.
 //
 // The device tree is read under Seams::deviceRoot(), which stands for the

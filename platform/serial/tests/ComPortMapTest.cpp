@@ -238,6 +238,24 @@ TEST_F(ComPortMapTest, ClonesKeepTheirNumbersByTheSocketsTheyWereSeenInWhetherTh
     EXPECT_EQ(listed(), (std::vector<std::string>{at(1, "ttyUSB0"), at(3, "ttyUSB1"), at(4, "ttyUSB2"),
                                                   at(5, "ttyUSB3"), at(6, "ttyUSB4"), at(7, "ttyUSB5"),
                                                   at(8, "ttyUSB6"), at(9, "ttyUSB7"), movedAway}));
+
+    // Clones without by-path links are told apart by their ttys, read after read.
+    auto unlinked = [&](const std::string& tty, int socket) {
+        auto clone = inSocket(fresh, tty, socket);
+        clone.serial = "C4";
+        clone.byId = "usb-FTDI_FT232R_USB_UART_C4-if00-port0";
+        clone.byPath.clear();
+        return clone;
+    };
+    tree.plug(unlinked("ttyUSB8", 9));
+    tree.plug(unlinked("ttyUSB9", 10));
+    for (int read = 0; read < 2; ++read) {
+        const ComPortMap map = ComPortMap::read();
+        EXPECT_EQ(entry(map, 10).device, tree.device("ttyUSB8"));
+        EXPECT_EQ(entry(map, 11).device, tree.device("ttyUSB9"));
+    }
+    tree.unplug(unlinked("ttyUSB8", 9));
+    EXPECT_EQ(entry(ComPortMap::read(), 11).device, tree.device("ttyUSB9"));
 }
 
 TEST_F(ComPortMapTest, SwappedBetweenSocketsAdaptersWithSerialNumbersKeepTheirNumbersAndTwinsTakeTheSockets) {
@@ -311,18 +329,20 @@ TEST_F(ComPortMapTest, NumbersThatEarlierVersionsRememberedStayWithTheirAdapters
             Registry::SetValue(HKEY_CURRENT_USER, rememberedKey, "serial/" + name, value);
     };
     const auto cloneB = inSocket(ftdi, "ttyUSB1", 3);
-    // And a twin, by its socket, where an adapter with another serial number is now.
+    // And a twin, by its socket, where an adapter with another serial number,
+    // remembered too, is now: each keeps its own.
     auto other = inSocket(ftdi, "ttyUSB2", 6);
     other.serial = "B2";
     other.byId = "usb-FTDI_FT232R_USB_UART_B2-if00-port0";
     earlier({{"by-id/" + ftdi.byId, "1,4"},
              {"by-path/" + cloneB.byPath, "2,4"},
-             {"by-path/" + other.byPath, "3,4"}});
+             {"by-path/" + other.byPath, "3,4"},
+             {"by-id/" + other.byId, "5,4"}});
     tree.plug(cloneB);
     tree.plug(ftdi);
     tree.plug(other);
     EXPECT_EQ(listed(),
-              (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(4, "ttyUSB2"), "COM3  away"}));
+              (std::vector<std::string>{at(1, "ttyUSB0"), at(2, "ttyUSB1"), at(5, "ttyUSB2"), "COM3  away"}));
     for (const auto& adapter : {ftdi, cloneB, other})
         tree.unplug(adapter);
     // The name led to the other.
