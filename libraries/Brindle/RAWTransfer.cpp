@@ -67,6 +67,7 @@ bool RAWTransfer::frontChecks(const std::string& source, int32_t size, const std
     if (!wrapper())
         Platform::ErrorTextProvider::RaiseLibraryError(118, source);
     abort_ = false;
+    idle_ = false;
     size_ = size;
     destination_ = destination;
     errors_ = Automation::New<Platform::ErrorInfoHolder>();
@@ -124,8 +125,10 @@ void RAWTransfer::detach() {
     // An upload that stopped before the printer took every byte leaves a
     // printer that may read no more: its link is reset, not closed behind
     // what is queued, which would keep the printer from its next client.
+    // So is one whose printer took every byte and then fell silent: its cat
+    // is not waited for beyond the transfer's own time-out.
     linkReset_ = uploading_ && (status_ == FileTransfer_Failure || status_ == FileTransfer_FileAbort) &&
-                 link->Connected() && link->Unacknowledged() > 0;
+                 link->Connected() && (link->Unacknowledged() > 0 || idle_);
     // An aborted upload ends the job that sent it: nothing waits for the
     // printer's cat, which drops what it read at its own time-out.
     if ((status_ == FileTransfer_Failure && !linkReset_ && !linkLost_) ||
@@ -236,6 +239,7 @@ void RAWTransfer::waitUntilNotRunning() {
             capture(108, WaitSource);
         } else if (Platform::MillisecondClock() - lastActivity_ > idleTimeoutMs_) {
             status_ = FileTransfer_Failure;
+            idle_ = true;
             bool refused = scanner_ && scanner_->MentionsSocketError();
             capture(refused ? 129 : 120, WaitSource);
         }

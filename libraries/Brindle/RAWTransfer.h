@@ -93,6 +93,8 @@ private:
     bool wasConnected_ = false;
     bool linkReset_ = false;
     bool linkLost_ = false;
+    // The transfer ended at its idle time-out.
+    bool idle_ = false;
     int64_t size_ = 0;
     std::string destination_;
     // Upload: the file is read a little ahead of what goes out; staged_ from

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "Brindle/FileTransfer.h"
+#include "Brindle/RAWTransfer.h"
 #include "CancelOnceMoving.h"
 #include "ErrorNumber.h"
 #include "SimulatedPrinterBench.h"
@@ -94,6 +97,18 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         // The stream stopped there.
         EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
         EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
+    }
+    {
+        // A small file that the socket buffers take whole, to a printer that
+        // stops reading at once: without an Abort, the upload keeps its idle
+        // time-out, and no wait for the printer's cat or command line follows.
+        Bench bench("8.10", {*PrinterSim::Fault::parse("stalled-read@1")});
+        const std::string source = bench.pc.write("small.prg", filePattern(3000));
+        QElapsedTimer upload;
+        upload.start();
+        EXPECT_EQ(errorNumberOf([&] { bench.printer->FileUpload(source, "c:small.prg"); }), 120);
+        EXPECT_LT(upload.elapsed(), RAWTransfer::DefaultIdleTimeoutMs + 1500);
+        EXPECT_FALSE(bench.sim.files().contains("c:small.prg"));
     }
 }
 
