@@ -9,6 +9,7 @@
 #include "ErrorNumber.h"
 #include "FlashBench.h"
 #include "errors/ErrorTextProvider.h"
+#include "messages/MessagePump.h"
 #include "seams/Seams.h"
 
 using namespace FlashTesting;
@@ -376,19 +377,29 @@ TEST(RBFirmwareLoader, CancelIsHonouredAtTaskBoundaries) {
 }
 
 TEST(RBFirmwareLoader, CancelDuringTheUploadStopsBeforeFlakef) {
-    FlashBench bench("8.10");
-    bench.load(kernelImage("Rubric 8.10", 300000));
-    bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
-        return progress.Text() == "Uploading Firmware";
+    // The printer has room, and stops reading the kernel: the cancel stops
+    // the transfer itself, and resets its link.
+    constexpr qint64 StallAt = 100000;
+    constexpr size_t Size = 16 << 20;
+    PrinterSim::Profile roomy = profileOf("8.10");
+    roomy.ramKb = static_cast<int>(Size / 1024 * 16);
+    FlashBench bench(roomy, {*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt))},
+                     FlashBench::Link::Tcp);
+    bench.load(kernelImage("Rubric 8.10", Size));
+    bench.recorder->cancelWhen = [&](Gaugely::Progress& progress) {
+        return progress.Text() == "Uploading Firmware" && bench.sim.heldUploadBytes() == StallAt;
     };
-    // The transfer stops at the cancel, or the boundary after it does.
     auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
     EXPECT_EQ(error.Number(), 113);
     EXPECT_TRUE(error.Source().ends_with(std::string(">") + FlashSource)) << error.Source();
     EXPECT_TRUE(bench.received("LED 0 OFF"));
     EXPECT_FALSE(bench.received("RUN\"flakef tmp:KERNEL.BIN"));
     EXPECT_FALSE(bench.received("REBOOT"));
-    expectOpenedOnce(bench);
+    // Nothing was changed that the printer must be given back: it is not
+    // connected to again for a clean-up (which it would take a moment to
+    // accept, after the reset link).
+    EXPECT_FALSE(Platform::WaitUntil([&] { return bench.sim.connections() > 1; }, 1000));
+    EXPECT_FALSE(bench.connection->PortOpen());
 }
 
 TEST(RBFirmwareLoader, CancelAfterTheUploadsLastByteStopsBeforeFlakef) {
