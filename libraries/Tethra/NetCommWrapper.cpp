@@ -5,7 +5,7 @@
 #include "Tickard/Timer.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
-#include "messages/RunStop.h"
+#include "messages/StopQuestion.h"
 
 namespace Tethra {
 
@@ -98,10 +98,11 @@ void NetCommWrapper::disconnect() {
     // A stopped run gives a peer that reads a moment to take what is queued,
     // and does not wait out the limit for one that is gone.
     int32_t limit = DisconnectLimitMs;
+    Platform::StopQuestion stop;
     // A control that closed at once is not pumped for.
     while (control()->Connected() && connected_) {
         ProcessEvents();
-        if (Platform::RunStop::Requested())
+        if (stop.Ask())
             limit = std::min(limit, timer->Elapsed() + StoppedGraceMs);
         if (timer->Elapsed() > limit) {
             try {

@@ -184,14 +184,14 @@ void NetPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     if (Busy())
         ErrorTextProvider::RaiseLibraryError(121, "NetPort:Send method");
     // An abort left from before this send does not cut it short.
-    abort_ = false;
+    stop_.setAbort(false);
     try {
         sendLoop(Expression, Progress, stallLimit(lStallLimitMs));
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "NetPort:Send Method");
     }
-    if (abort_) {
-        abort_ = false;
+    if (stop_.Abort()) {
+        stop_.setAbort(false);
         ErrorTextProvider::RaiseLibraryError(113, "NetPort:Send Method");
     }
 }
@@ -205,7 +205,7 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
     }
     size_t position = 0;
     for (;;) {
-        if (abort_)
+        if (stop_.Abort())
             return;
         try {
             wrapper()->setDataToSend(Automation::Variant(std::string_view(text).substr(position, SliceSize)));
@@ -224,7 +224,7 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
         }
         if (progress)
             progress->setSubValue(static_cast<int32_t>(position));
-        if (stopAsked(progress) || position >= total)
+        if (stop_.Ask(progress) || position >= total)
             return;
         pumpParent();
     }
@@ -239,7 +239,7 @@ void NetPort::waitForRoom(size_t position, const Ref<Gaugely::Progress>& progres
         pumpParent();
         if (progress)
             progress->setSubValue(static_cast<int32_t>(position));
-        if (stopAsked(progress))
+        if (stop_.Ask(progress))
             return;
         if (stall->Elapsed() > stallLimitMs)
             ErrorTextProvider::RaiseLibraryError(120, {});
