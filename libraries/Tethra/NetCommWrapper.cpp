@@ -72,13 +72,17 @@ void NetCommWrapper::connect() {
         control()->setConnected(true);
         auto timer = Automation::New<Tickard::Timer>();
         timer->Reset();
+        // A printer that answers nothing holds the open for the limit; the
+        // run's stop does not wait for it.
+        Platform::StopQuestion stop;
         for (;;) {
             ProcessEvents();
             if (connected_ && ready_)
                 return;
-            if (timer->Elapsed() > ConnectLimitMs) {
+            const bool stopped = stop.Ask();
+            if (stopped || timer->Elapsed() > ConnectLimitMs) {
                 forceDown();
-                ErrorTextProvider::RaiseLibraryError(107, {});
+                ErrorTextProvider::RaiseLibraryError(stopped ? 113 : 107, {});
             }
         }
     } catch (const Automation::Error& error) {

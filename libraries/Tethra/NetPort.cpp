@@ -16,7 +16,6 @@ namespace TcpControlError = Platform::Tcp::TcpControlError;
 
 namespace {
 
-constexpr int32_t ReadyLimitMs = 2000;
 constexpr int32_t CloseLimitMs = 2000;
 constexpr int32_t RetryWaitMs = 500;
 constexpr int32_t IdlePumpMs = 10;
@@ -121,13 +120,16 @@ void NetPort::openLink() {
     wrapper()->setConnected(true);
     auto timer = Automation::New<Tickard::Timer>();
     timer->Reset();
+    // The port's Abort belongs to its sends: the open hears the run's stop.
+    Platform::StopQuestion stop;
     do {
         pumpParent();
-        if (timer->Elapsed() > ReadyLimitMs) {
+        const bool stopped = stop.Ask();
+        if (stopped || timer->Elapsed() > ReadyLimitMs) {
             wrapper()->setLinger(false);
             wrapper()->setConnected(false);
             wrapper()->setLinger(true);
-            ErrorTextProvider::RaiseLibraryError(120, {});
+            ErrorTextProvider::RaiseLibraryError(stopped ? 113 : 120, {});
         }
     } while (!readyToSend_);
 }
