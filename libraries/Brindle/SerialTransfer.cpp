@@ -133,7 +133,11 @@ void SerialTransfer::transfer(bool upload, const std::string& sourceFile, const 
 void SerialTransfer::begin() {
     Ref<SerCommWrapper> link = wrapper();
     if (link->PortOpen())
-        Platform::WaitUntil([&] { return stop_.Abort() || link->OutBufferCount() == 0; }, DrainLimitMs);
+        Platform::WaitUntil([&] { return stop_.Ask(progress_) || link->OutBufferCount() == 0; },
+                            DrainLimitMs);
+    // Stopped before the printer's side was started: nothing goes out.
+    if (stop_.Ask(progress_))
+        Platform::ErrorTextProvider::RaiseLibraryError(113, {});
     link->ClientAdd(self<ISerCommClient>());
     wrapper_ = link;
     attached_ = true;
