@@ -218,7 +218,10 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
                 if (wrapper()->BytesSent() == 0)
                     waitForRoom(position, progress, stallLimitMs);
             } else if (error.Number() == TcpControlError::NotConnected && wrapper()->Connected()) {
+                // The link is closing: tried again after a while, unless stopped.
                 waitParent(RetryWaitMs);
+                if (stop_.Ask(progress))
+                    return;
                 continue;
             } else {
                 throw; // the link is gone, or another failure

@@ -161,6 +161,26 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
     connection->setPortOpen(false);
     EXPECT_TRUE(WaitUntil([&] { return peer.sawEndOfStream(); }, 5000));
     EXPECT_TRUE(peer.received().ends_with("after the abort"));
+
+    // A send from within the close of a link the peer reads no more retries
+    // while the link is closing, which only the close below it would end.
+    connection->setPortOpen(true);
+    peer.setReading(false);
+    EXPECT_EQ(raisedError([&] { connection->Send(text, nullptr, 300); }).Number(), 120);
+    QObject scope;
+    int32_t nested = 0;
+    std::chrono::steady_clock::duration took{};
+    QTimer::singleShot(100, &scope, [&] {
+        QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+        auto started = std::chrono::steady_clock::now();
+        nested = raisedError([&] { port->Send("x"); }).Number();
+        took = std::chrono::steady_clock::now() - started;
+    });
+    QTimer::singleShot(NetCommWrapper::DisconnectLimitMs + 3000, &scope, [&] { port->setAbort(true); });
+    connection->setPortOpen(false);
+    Platform::RunStop::Clear();
+    EXPECT_EQ(nested, 113);
+    EXPECT_LT(took, std::chrono::milliseconds(NetCommWrapper::DisconnectLimitMs));
 }
 
 TEST(NetPort, APeerThatClosesTakesTheLinkDownAndANewOpenStartsAgain) {
