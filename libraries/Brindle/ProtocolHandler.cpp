@@ -6,7 +6,6 @@
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
-#include "messages/RunStop.h"
 
 namespace Brindle {
 
@@ -54,10 +53,10 @@ void ProtocolHandler::Reset() {
 // pending for that loop, which ends with 113 and comes back here to drop the
 // replies.
 void ProtocolHandler::Abort() {
-    if (abortPending_ || replies_->Count() == 0)
+    if (stop_.Abort() || replies_->Count() == 0)
         return;
     if (commandRunning_) {
-        abortPending_ = true;
+        stop_.setAbort(true);
         return;
     }
     replies_->RemoveAll();
@@ -82,7 +81,7 @@ std::string ProtocolHandler::Command(std::string& Expression,
     if (Connection->Busy())
         ErrorTextProvider::RaiseLibraryError(121, refusalSource);
     // A pending abort stays pending: it belongs to the command that runs.
-    if (commandRunning_ || abortPending_)
+    if (commandRunning_ || stop_.Abort())
         ErrorTextProvider::RaiseLibraryError(123, refusalSource);
 
     Automation::Ref<ProtocolHandler> keepAlive = self<ProtocolHandler>();
@@ -138,7 +137,7 @@ std::string ProtocolHandler::Command(std::string& Expression,
                 Connection->Send(Automation::mid(frame, splitPos), child, Timeout);
             } catch (...) {
                 keep();
-                abortPending_ = false;
+                stop_.setAbort(false);
                 try {
                     // A printer that takes not even this line reads no more.
                     Connection->Send(restoreLine, nullptr, RestoreLineLimitMs);
@@ -158,7 +157,7 @@ std::string ProtocolHandler::Command(std::string& Expression,
             } catch (...) {
                 // The first error is the one reported.
             }
-            abortPending_ = false;
+            stop_.setAbort(false);
             throw;
         }
         Connection->setPortOpen(false);
@@ -171,7 +170,7 @@ std::string ProtocolHandler::Command(std::string& Expression,
         case Outcome::LinkDropped:
             ErrorTextProvider::RaiseLibraryError(108, waitSource);
         case Outcome::Cancelled:
-            abortPending_ = false;
+            stop_.setAbort(false);
             Abort();
             ErrorTextProvider::RaiseLibraryError(113, waitSource);
         case Outcome::Replied:
@@ -226,7 +225,6 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
             if (timeout <= 0 && started && replyLimit_ > 0 && timer->Elapsed() > replyLimit_)
                 return Outcome::TimedOut;
         }
-        bool cancelled = false;
         if (child) {
             if (child->TaskIndex() == 2 && child->AutoIncValue() == 0 && started) {
                 child->setTaskIndex(3);
@@ -241,12 +239,13 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
             } else if (child->TaskIndex() == 4 && raw.Count() > stxPos && stxPos >= 1) {
                 child->setSubValue(raw.Count() - stxPos);
             }
-            cancelled = child->Cancel();
         }
-        // Heard also by a command that was given no Progress.
-        cancelled = cancelled || Platform::RunStop::Requested();
-        if ((cancelled || abortPending_) && !replied)
+        // Heard also by a command that was given no Progress. The outcome
+        // tells the rest: no abort stays pending for the next command.
+        if (!replied && stop_.Ask(child)) {
+            stop_.setAbort(false);
             return Outcome::Cancelled;
+        }
         if (replied)
             return Outcome::Replied;
         // A link that went down will bring no reply.

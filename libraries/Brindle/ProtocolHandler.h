@@ -12,6 +12,7 @@
 #include "Gaugely/Progress.h"
 #include "Tethra/Connection.h"
 #include "automation/Object.h"
+#include "messages/StopQuestion.h"
 
 namespace Brindle {
 
@@ -65,7 +66,8 @@ private:
     int32_t firstResponseLimit_ = 1000;
     int32_t replyLimit_ = 0;
     bool commandRunning_ = false;
-    bool abortPending_ = false;
+    // The running command's pending Abort, with its caller's Cancel and the run's stop.
+    Platform::StopQuestion stop_;
 };
 
 } // namespace Brindle

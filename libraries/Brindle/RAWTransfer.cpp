@@ -66,7 +66,7 @@ bool RAWTransfer::frontChecks(const std::string& source, int32_t size, const std
         Platform::ErrorTextProvider::RaiseLibraryError(121, source);
     if (!wrapper())
         Platform::ErrorTextProvider::RaiseLibraryError(118, source);
-    abort_ = false;
+    stop_.setAbort(false);
     idle_ = false;
     size_ = size;
     destination_ = destination;
@@ -172,7 +172,7 @@ void RAWTransfer::upload(const std::string& source, const std::string& expressio
         stagedAt_ = 0;
         sent_ = 0;
         // Aborted before the printer's cat was started: nothing goes out.
-        if (abortRequested()) {
+        if (stop_.Ask(progress_)) {
             aborted();
             return;
         }
@@ -231,7 +231,7 @@ void RAWTransfer::waitUntilNotRunning() {
             break;
         // Heard whether the printer reads, answers or not: an upload's next
         // block may never be asked for.
-        if (abortRequested()) {
+        if (stop_.Ask(progress_)) {
             aborted();
         } else if (!link->Connected()) {
             // The printer went away: nothing more can arrive.
@@ -265,7 +265,7 @@ void RAWTransfer::outputBinaryData() {
         // A printer that reads as fast as we send never fills the window, so
         // the wait loop may not come round before the last block: the abort
         // is heard between blocks too.
-        if (abortRequested()) {
+        if (stop_.Ask(progress_)) {
             aborted();
             break;
         }

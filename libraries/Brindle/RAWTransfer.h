@@ -36,7 +36,7 @@ public:
                   const std::string& TransferExpression) override;
     void Upload(const std::string& Source, const std::string& Destination, int32_t SourceFileSize,
                 const std::string& TransferExpression) override;
-    void Abort() override { abort_ = true; }
+    void Abort() override { stop_.setAbort(true); }
 
     // INetCommClient
     Automation::Ref<Tethra::NetCommWrapper> NetComm() override { return wrapper_; }

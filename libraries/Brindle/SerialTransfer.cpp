@@ -83,7 +83,7 @@ void SerialTransfer::transfer(bool upload, const std::string& sourceFile, const 
         Platform::ErrorTextProvider::RaiseLibraryError(117, front);
     if (connection_->Busy())
         Platform::ErrorTextProvider::RaiseLibraryError(121, front);
-    abort_ = false;
+    stop_.setAbort(false);
     destination_ = destination;
     if (progress_) {
         progress_->setSubValue(1);
@@ -124,7 +124,7 @@ void SerialTransfer::transfer(bool upload, const std::string& sourceFile, const 
     }
     if (status_ == FileTransfer_Success)
         return;
-    if (abort_)
+    if (stop_.Abort())
         Platform::ErrorTextProvider::RaiseLibraryError(113, own);
     // A failed transfer must not pass for a finished one.
     Automation::raise(130, own, "The file transfer failed (final status: " + statusName(status_) + ").");
@@ -133,7 +133,11 @@ void SerialTransfer::transfer(bool upload, const std::string& sourceFile, const 
 void SerialTransfer::begin() {
     Ref<SerCommWrapper> link = wrapper();
     if (link->PortOpen())
-        Platform::WaitUntil([&] { return abort_ || link->OutBufferCount() == 0; }, DrainLimitMs);
+        Platform::WaitUntil([&] { return stop_.Ask(progress_) || link->OutBufferCount() == 0; },
+                            DrainLimitMs);
+    // Stopped before the printer's side was started: nothing goes out.
+    if (stop_.Ask(progress_))
+        Platform::ErrorTextProvider::RaiseLibraryError(113, {});
     link->ClientAdd(self<ISerCommClient>());
     wrapper_ = link;
     attached_ = true;
@@ -147,7 +151,7 @@ void SerialTransfer::waitForEnd() {
     while (running_ && wrapper_) {
         // The wait hears the abort, whether the printer answers or not: one
         // that has stopped answering brings no next block to hear it at.
-        if (abortRequested()) {
+        if (stop_.Ask(progress_)) {
             int64_t now = Platform::MillisecondClock();
             if (quietSince && wrapper_->OutBufferCount() > 0)
                 quietSince = now;
@@ -184,7 +188,7 @@ void SerialTransfer::end() {
 }
 
 void SerialTransfer::Abort() {
-    abort_ = true;
+    stop_.setAbort(true);
     if (!running_)
         return;
     if (wrapper_)

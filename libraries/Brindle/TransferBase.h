@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Brindle/ITransfer.h"
-#include "messages/RunStop.h"
+#include "messages/StopQuestion.h"
 
 namespace Brindle {
 
@@ -19,19 +19,12 @@ public:
     std::string GarbageReceived() override { return garbage_; }
 
 protected:
-    // Whether the transfer is to stop: Abort, the progress's Cancel or the
-    // run's stop, which stays heard once seen.
-    bool abortRequested() {
-        if ((progress_ && progress_->Cancel()) || Platform::RunStop::Requested())
-            abort_ = true;
-        return abort_;
-    }
-
     Automation::Ref<Tethra::Connection> connection_;
     Automation::Ref<Gaugely::Progress> progress_;
     int32_t status_ = Tethra::FileTransfer_Success;
     std::string garbage_;
-    bool abort_ = false;
+    // Whether the transfer is to stop: Abort, the progress's Cancel or the run's stop.
+    Platform::StopQuestion stop_;
 };
 
 } // namespace Brindle

@@ -12,7 +12,6 @@
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
-#include "messages/RunStop.h"
 
 namespace Seekwire {
 
@@ -111,7 +110,7 @@ void SerialAutoConnect::prepare(Run& run, const char* source,
         ErrorTextProvider::RaiseLibraryError(117, source);
     wrapper_ = wrapper;
     running_ = true;
-    abort_ = false;
+    stop_.setAbort(false);
     run.callback = callback;
     if (callback) {
         run.progress = Automation::New<Gaugely::Progress>();
@@ -119,15 +118,22 @@ void SerialAutoConnect::prepare(Run& run, const char* source,
         run.progress->TaskAdd("Searching for connection...", 1);
         run.progress->setTaskIndex(1);
         run.progress->setStart(true);
-        callback->Feedback(run.progress, abort_);
+        report(run);
     }
+}
+
+// The receiver's Cancel starts as the run's Abort and becomes it.
+void SerialAutoConnect::report(Run& run) {
+    bool cancel = stop_.Abort();
+    run.callback->Feedback(run.progress, cancel);
+    stop_.setAbort(cancel);
 }
 
 void SerialAutoConnect::feedback(Run& run, int32_t add) {
     if (!run.progress)
         return;
     run.progress->setSubValue(run.progress->SubValue() + add);
-    run.callback->Feedback(run.progress, abort_);
+    report(run);
 }
 
 void SerialAutoConnect::closeProgress(Run& run) {
@@ -136,7 +142,7 @@ void SerialAutoConnect::closeProgress(Run& run) {
     run.progress->setSubValue(0);
     run.progress->TaskAdd(" ", 1);
     run.progress->setTaskIndex(2);
-    run.callback->Feedback(run.progress, abort_);
+    report(run);
     run.progress->setStart(false);
 }
 
@@ -207,7 +213,7 @@ void SerialAutoConnect::command(const std::string& text, const std::string& sett
         wrapper_->ProcessEvents();
         // The run's stop is heard inside a probe's wait too, not only at the
         // feedback between probes.
-        if (abort_ || Platform::RunStop::Requested())
+        if (stop_.Ask())
             ErrorTextProvider::RaiseLibraryError(113, "SerialAutoConnect:Command method");
         if (!endMarker.empty() && buffer_->FindStr(1, endMarker) > 0)
             break;
@@ -319,7 +325,7 @@ bool SerialAutoConnect::Scan(const Ref<Gaugely::IProgressCallBack>& ProgressCall
             }
             candidates.erase(candidates.begin());
             feedback(run, 2);
-            if (abort_)
+            if (stop_.Abort())
                 ErrorTextProvider::RaiseLibraryError(113, "SerialAutoConnect:Scan method");
             Platform::DoEvents();
         }
@@ -359,7 +365,7 @@ bool SerialAutoConnect::VerifySettings(int32_t CommPort, const std::string& Sett
         saveAndReset(run);
         const bool result = probe(run, Settings, VerifyTimeoutMs, true) == Probe::ReadBack;
         feedback(run, 2);
-        if (abort_)
+        if (stop_.Abort())
             ErrorTextProvider::RaiseLibraryError(113, "SerialAutoConnect:VerifySettings method");
         Platform::DoEvents();
         closeProgress(run);

@@ -23,6 +23,7 @@
 #include "automation/Collection.h"
 #include "automation/Object.h"
 #include "automation/Variant.h"
+#include "messages/StopQuestion.h"
 
 namespace Seekwire {
 
@@ -73,7 +74,7 @@ public:
     bool VerifySettings(int32_t CommPort, const std::string& Settings,
                         const Automation::Ref<SerialConnectionSetup>& SerialConnectionSetupObj,
                         const Automation::Ref<Gaugely::IProgressCallBack>& ProgressCallback = nullptr);
-    void Abort() { abort_ = true; }
+    void Abort() { stop_.setAbort(true); }
     bool IsRunning() const { return running_; }
     Automation::Ref<CommPorts> GetCommPorts();
 
@@ -118,6 +119,8 @@ private:
     void fail(Run& run);
     void closeProgress(Run& run);
     void feedback(Run& run, int32_t add);
+    // Tells the caller's receiver how far the run is.
+    void report(Run& run);
 
     // Sends a probe with the settings and waits for endMarker or the time-out.
     void command(const std::string& text, const std::string& settings, int32_t timeoutMs,
@@ -151,7 +154,8 @@ private:
     std::unique_ptr<Automation::Collection<std::string>> waits_;
     std::string msTimouts_;
     Automation::Ref<Brindle::FifoBuf> buffer_;
-    bool abort_ = false;
+    // Abort, with the receiver's Cancel, and the run's stop.
+    Platform::StopQuestion stop_;
     bool running_ = false;
     std::string channelDigit_;
     Automation::Variant foundCommPort_;

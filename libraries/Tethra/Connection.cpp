@@ -9,7 +9,7 @@
 #include "Tickard/Timer.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
-#include "messages/RunStop.h"
+#include "messages/StopQuestion.h"
 
 namespace Tethra {
 
@@ -81,6 +81,7 @@ void Connection::ProcessEvents() {
 void Connection::Wait(const int32_t& lWaitForMilliSecs, bool AllowEvents) {
     auto timer = Automation::New<Tickard::Timer>();
     timer->Reset();
+    Platform::StopQuestion stop;
     do {
         // Each pass blocks for a moment instead of spinning: the port's pump
         // waits for an event, a wait without events sleeps.
@@ -89,7 +90,7 @@ void Connection::Wait(const int32_t& lWaitForMilliSecs, bool AllowEvents) {
         else
             Platform::SleepWithoutEvents(std::clamp(lWaitForMilliSecs - timer->Elapsed() + 1, 1, 10));
         // The run's stop ends the wait: what follows it hears the stop.
-    } while (timer->Elapsed() <= lWaitForMilliSecs && !Platform::RunStop::Requested());
+    } while (timer->Elapsed() <= lWaitForMilliSecs && !stop.Ask());
 }
 
 std::string Connection::ObjectData() {

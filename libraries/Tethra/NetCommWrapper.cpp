@@ -5,7 +5,7 @@
 #include "Tickard/Timer.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
-#include "messages/RunStop.h"
+#include "messages/StopQuestion.h"
 
 namespace Tethra {
 
@@ -73,6 +73,9 @@ void NetCommWrapper::connect() {
         control()->setConnected(true);
         auto timer = Automation::New<Tickard::Timer>();
         timer->Reset();
+        // A printer that answers nothing holds the open for the limit; the
+        // run's stop does not wait for it.
+        Platform::StopQuestion stop;
         for (;;) {
             ProcessEvents();
             if (connected_ && ready_)
@@ -81,9 +84,10 @@ void NetCommWrapper::connect() {
             // reached, says so at once: there is nothing to wait for.
             if (connectFailure_ && !control()->Connected())
                 ErrorTextProvider::RaiseLibraryError(107, {}, *connectFailure_);
-            if (timer->Elapsed() > ConnectLimitMs) {
+            const bool stopped = stop.Ask();
+            if (stopped || timer->Elapsed() > ConnectLimitMs) {
                 forceDown();
-                ErrorTextProvider::RaiseLibraryError(107, {});
+                ErrorTextProvider::RaiseLibraryError(stopped ? 113 : 107, {});
             }
         }
     } catch (const Automation::Error& error) {
@@ -103,10 +107,11 @@ void NetCommWrapper::disconnect() {
     // A stopped run gives a peer that reads a moment to take what is queued,
     // and does not wait out the limit for one that is gone.
     int32_t limit = DisconnectLimitMs;
+    Platform::StopQuestion stop;
     // A control that closed at once is not pumped for.
     while (control()->Connected() && connected_) {
         ProcessEvents();
-        if (Platform::RunStop::Requested())
+        if (stop.Ask())
             limit = std::min(limit, timer->Elapsed() + StoppedGraceMs);
         if (timer->Elapsed() > limit) {
             try {

@@ -45,7 +45,7 @@ public:
 
     bool Connected() const { return control()->Connected(); }
     // True connects and waits up to 3000 ms for Connected and ReadyToSend
-    // (107 otherwise); False disconnects and waits up to 10000 ms, then
+    // (107 otherwise, 113 once the run is stopped); False disconnects and waits up to 10000 ms, then
     // forces the link down (sooner once the run is stopped, see
     // StoppedGraceMs).
     void setConnected(bool NewValue);

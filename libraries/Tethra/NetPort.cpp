@@ -16,7 +16,6 @@ namespace TcpControlError = Platform::Tcp::TcpControlError;
 
 namespace {
 
-constexpr int32_t ReadyLimitMs = 2000;
 constexpr int32_t CloseLimitMs = 2000;
 constexpr int32_t RetryWaitMs = 500;
 constexpr int32_t IdlePumpMs = 10;
@@ -121,13 +120,16 @@ void NetPort::openLink() {
     wrapper()->setConnected(true);
     auto timer = Automation::New<Tickard::Timer>();
     timer->Reset();
+    // The port's Abort belongs to its sends: the open hears the run's stop.
+    Platform::StopQuestion stop;
     do {
         pumpParent();
-        if (timer->Elapsed() > ReadyLimitMs) {
+        const bool stopped = stop.Ask();
+        if (stopped || timer->Elapsed() > ReadyLimitMs) {
             wrapper()->setLinger(false);
             wrapper()->setConnected(false);
             wrapper()->setLinger(true);
-            ErrorTextProvider::RaiseLibraryError(120, {});
+            ErrorTextProvider::RaiseLibraryError(stopped ? 113 : 120, {});
         }
     } while (!readyToSend_);
 }
@@ -184,14 +186,14 @@ void NetPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     if (Busy())
         ErrorTextProvider::RaiseLibraryError(121, "NetPort:Send method");
     // An abort left from before this send does not cut it short.
-    abort_ = false;
+    stop_.setAbort(false);
     try {
         sendLoop(Expression, Progress, stallLimit(lStallLimitMs));
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "NetPort:Send Method");
     }
-    if (abort_) {
-        abort_ = false;
+    if (stop_.Abort()) {
+        stop_.setAbort(false);
         ErrorTextProvider::RaiseLibraryError(113, "NetPort:Send Method");
     }
 }
@@ -205,7 +207,7 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
     }
     size_t position = 0;
     for (;;) {
-        if (abort_)
+        if (stop_.Abort())
             return;
         try {
             wrapper()->setDataToSend(Automation::Variant(std::string_view(text).substr(position, SliceSize)));
@@ -216,7 +218,10 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
                 if (wrapper()->BytesSent() == 0)
                     waitForRoom(position, progress, stallLimitMs);
             } else if (error.Number() == TcpControlError::NotConnected && wrapper()->Connected()) {
+                // The link is closing: tried again after a while, unless stopped.
                 waitParent(RetryWaitMs);
+                if (stop_.Ask(progress))
+                    return;
                 continue;
             } else {
                 throw; // the link is gone, or another failure
@@ -224,7 +229,7 @@ void NetPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
         }
         if (progress)
             progress->setSubValue(static_cast<int32_t>(position));
-        if (stopAsked(progress) || position >= total)
+        if (stop_.Ask(progress) || position >= total)
             return;
         pumpParent();
     }
@@ -239,7 +244,7 @@ void NetPort::waitForRoom(size_t position, const Ref<Gaugely::Progress>& progres
         pumpParent();
         if (progress)
             progress->setSubValue(static_cast<int32_t>(position));
-        if (stopAsked(progress))
+        if (stop_.Ask(progress))
             return;
         if (stall->Elapsed() > stallLimitMs)
             ErrorTextProvider::RaiseLibraryError(120, {});

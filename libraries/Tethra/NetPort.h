@@ -52,6 +52,9 @@ public:
 
     // Text goes to the control in slices of at most this many characters.
     static constexpr int32_t SliceSize = 10240;
+    // How long an open waits for ReadyToSend once the link is up (120
+    // otherwise, 113 once the run is stopped).
+    static constexpr int32_t ReadyLimitMs = 2000;
 
 private:
     NetCommWrapper* wrapper() const { return wrapper_.operator->(); }

@@ -1,9 +1,7 @@
 #include "Tethra/PortBase.h"
 
-#include "Gaugely/Progress.h"
 #include "Tethra/Connection.h"
 #include "errors/ErrorTextProvider.h"
-#include "messages/RunStop.h"
 
 namespace Tethra {
 
@@ -41,12 +39,6 @@ void PortBase::setObjectData(const std::string& value) {
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, source("ObjectData Property Let"));
     }
-}
-
-bool PortBase::stopAsked(const Automation::Ref<Gaugely::Progress>& progress) {
-    if ((progress && progress->Cancel()) || Platform::RunStop::Requested())
-        abort_ = true;
-    return abort_;
 }
 
 void PortBase::pumpParent() {

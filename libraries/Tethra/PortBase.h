@@ -1,5 +1,5 @@
 #pragma once
-// What the serial and the network port share: the abort flag, the property
+// What the serial and the network port share: the stop question, the property
 // list and the "Port" document made from it, the non-owning parent, and the
 // ways a port reaches its Connection.
 #include <string>
@@ -8,10 +8,7 @@
 #include "Tethra/PortSettings.h"
 #include "automation/Object.h"
 #include "automation/Ref.h"
-
-namespace Gaugely {
-class Progress;
-}
+#include "messages/StopQuestion.h"
 
 namespace Tethra {
 
@@ -23,8 +20,8 @@ public:
     // that reads no more) before it ends with 120, when its caller gives no limit.
     static constexpr int32_t StallLimitMs = 30000;
 
-    bool Abort() override { return abort_; }
-    void setAbort(bool value) override { abort_ = value; }
+    bool Abort() override { return stop_.Abort(); }
+    void setAbort(bool value) override { stop_.setAbort(value); }
     std::string ObjectData() override;
     void setObjectData(const std::string& value) override;
     Automation::Ref<Proptree::Properties> Properties() override;
@@ -44,13 +41,11 @@ protected:
     // The member's source text: the class name, a colon and the member.
     std::string source(const char* member) const { return className_ + ":" + member; }
 
-    // Whether the send is to stop: Abort, the caller's Cancel, or the run's
-    // stop, which stays heard once seen.
-    bool stopAsked(const Automation::Ref<Gaugely::Progress>& progress);
     // The stall limit of a send: the caller's, else the port's own.
     static int32_t stallLimit(int32_t asked) { return asked > 0 ? asked : StallLimitMs; }
 
-    bool abort_ = false;
+    // Whether a send is to stop: Abort, the caller's Cancel or the run's stop.
+    Platform::StopQuestion stop_;
 
 private:
     std::string className_;

@@ -278,14 +278,14 @@ void SerPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& 
     if (Busy())
         ErrorTextProvider::RaiseLibraryError(121, "SerPort:Send method");
     // An abort left from before this send does not cut it short.
-    abort_ = false;
+    stop_.setAbort(false);
     try {
         sendLoop(Expression, Progress, stallLimit(lStallLimitMs));
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "SerPort:Send method");
     }
-    if (abort_) {
-        abort_ = false;
+    if (stop_.Abort()) {
+        stop_.setAbort(false);
         ErrorTextProvider::RaiseLibraryError(113, "SerPort:Send Method");
     }
 }
@@ -301,7 +301,7 @@ void SerPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
     auto stall = Automation::New<Tickard::Timer>();
     stall->Reset();
     for (;;) {
-        if (abort_)
+        if (stop_.Abort())
             return;
         int32_t size = wrapper()->OutBufferSize();
         int32_t free = size - wrapper()->OutBufferCount() - 10;
@@ -316,7 +316,7 @@ void SerPort::sendLoop(const std::string& text, const Ref<Gaugely::Progress>& pr
             // The line has not moved for a long time (held by its handshake).
             ErrorTextProvider::RaiseLibraryError(120, {});
         }
-        if (stopAsked(progress))
+        if (stop_.Ask(progress))
             return;
         if (position >= total)
             return awaitSent(progress);
@@ -334,7 +334,7 @@ void SerPort::awaitSent(const Ref<Gaugely::Progress>& progress) {
     timer->Reset();
     while (wrapper()->OutBufferCount() != 0 && timer->Elapsed() <= DrainLimitMs) {
         pumpParent();
-        if (stopAsked(progress))
+        if (stop_.Ask(progress))
             return;
     }
     // Output of nothing fails on a line that is down, with the line's error.

@@ -10,7 +10,7 @@
 
 #include "messages/Clock.h"
 #include "messages/MessagePump.h"
-#include "messages/RunStop.h"
+#include "messages/StopQuestion.h"
 #include "seams/Seams.h"
 
 namespace Platform {
@@ -41,9 +41,10 @@ int32_t HttpPost(const std::string& host, const std::string& path, const std::st
     // The transfer time-out ends a stalled request; the deadline also bounds
     // the time spent connecting. The run's stop ends it at once.
     const int64_t deadline = MillisecondClock() + timeoutMs;
+    StopQuestion stop;
     while (!reply->isFinished()) {
         int64_t left = deadline - MillisecondClock();
-        if (left <= 0 || RunStop::Requested()) {
+        if (left <= 0 || stop.Ask()) {
             reply->abort();
             break;
         }

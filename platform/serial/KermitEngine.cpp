@@ -235,14 +235,18 @@ void KermitEngine::tick(int64_t nowMs) {
         peerLost("Timed out");
         return;
     }
-    if (draining_)
-        return;
-    const int64_t quietMs = nowMs - std::max(packetRxMs_, drainedMs_);
     if (aborting_) {
-        if (quietMs >= AbortGraceMs)
+        // Output that flow control holds may never leave the line: the abort
+        // waits for it no longer than for the peer's answer after it.
+        if (!abortSeenMs_)
+            abortSeenMs_ = nowMs;
+        if (nowMs - std::max(packetRxMs_, draining_ ? *abortSeenMs_ : drainedMs_) >= AbortGraceMs)
             giveUp(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort, "Cancelled");
         return;
     }
+    if (draining_)
+        return;
+    const int64_t quietMs = nowMs - std::max(packetRxMs_, drainedMs_);
     if (quietMs < packetTimeoutMs_ || !retry())
         return;
     if (sending())

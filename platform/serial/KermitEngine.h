@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "serial/KermitCodec.h"
@@ -24,6 +25,8 @@ public:
     // the error packet, once our last packet has left the line: a peer still
     // reading that packet would flush an error that followed it too closely,
     // and one that has not answered in this time has stopped answering.
+    // Where flow control holds our last packet on the line, the time runs
+    // from the abort, and the packet is dropped.
     static constexpr int64_t AbortGraceMs = 500;
 
     KermitEngine(TransferHost& host, TransferOptions options);
@@ -113,7 +116,8 @@ private:
     std::size_t dataRoom_ = 0; // sender: room for the data of the next D packet
     int cleanRun_ = 0;         // sender: D packets acknowledged at the first try in a row
     int retries_ = 0;
-    bool aborting_ = false; // abort() asked; the error packet waits for its moment
+    bool aborting_ = false;              // abort() asked; the error packet waits for its moment
+    std::optional<int64_t> abortSeenMs_; // the clock of the first tick after abort()
 
     // Time: the clock of the latest tick; "activity" is anything showing the
     // peer or the line is alive, the packet timer runs from the later of the

@@ -8,31 +8,59 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-uint16_t unusedLoopbackPort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+sockaddr_in loopback(uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// Binds the TCP socket to a free port on 127.0.0.1 and listens with the
+// backlog (none: does not listen); the port, 0 when that failed.
+uint16_t bindLoopback(int socket, int backlog) {
+    sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        (backlog >= 0 && ::listen(socket, backlog) != 0) ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
     return ntohs(address.sin_port);
+}
+
+} // namespace
+
+uint16_t unusedLoopbackPort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = bindLoopback(s, -1);
+    ::close(s);
+    return port;
+}
+
+SilentLoopbackPort::SilentLoopbackPort()
+    : listener_(::socket(AF_INET, SOCK_STREAM, 0)), queued_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // A backlog of 0 queues one connection; once it is queued, the kernel
+    // drops every further SYN.
+    port_ = bindLoopback(listener_, 0);
+    sockaddr_in address = loopback(port_);
+    if (port_ == 0 || ::connect(queued_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the silent port cannot be made");
+}
+
+SilentLoopbackPort::~SilentLoopbackPort() {
+    ::close(queued_);
+    ::close(listener_);
 }
 
 LoopbackPeer::LoopbackPeer(int receiveBuffer) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer > 0)
         ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    port_ = bindLoopback(listener_, 4);
+    if (port_ == 0)
         throw std::runtime_error("the loopback peer cannot listen");
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });
 }
 

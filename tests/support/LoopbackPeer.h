@@ -12,6 +12,23 @@
 // A port on 127.0.0.1 that nobody listens on (it was free a moment ago).
 uint16_t unusedLoopbackPort();
 
+// A port on 127.0.0.1 whose listener takes no connection: its queue is full,
+// so nothing answers a connect, as nothing does for a printer gone silent.
+class SilentLoopbackPort {
+public:
+    SilentLoopbackPort();
+    ~SilentLoopbackPort();
+    SilentLoopbackPort(const SilentLoopbackPort&) = delete;
+    SilentLoopbackPort& operator=(const SilentLoopbackPort&) = delete;
+
+    uint16_t port() const { return port_; }
+
+private:
+    int listener_;
+    int queued_;
+    uint16_t port_ = 0;
+};
+
 class LoopbackPeer {
 public:
     // A small receive buffer makes a sender's window fill soon once the peer stops reading.

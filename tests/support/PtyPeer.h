@@ -130,11 +130,12 @@ private:
 };
 
 // A TransferHost that records what the engine reports. Output collects in
-// sent; pendingOutput() is 0 (an instant line).
+// sent; pendingOutput() is `held`, 0 for an instant line, which a discard empties.
 class RecordingHost : public TransferHost {
 public:
     void send(std::string_view bytes) override { sent.append(bytes); }
-    std::size_t pendingOutput() const override { return 0; }
+    std::size_t pendingOutput() const override { return held; }
+    void discardOutput() override { held = 0; }
     void transferEvent(TransferEvent event, enumSerialFTStatus status) override;
     std::string prepareFile(const std::string& announcedName, const std::string& localName,
                             int64_t announcedSize) override;
@@ -153,6 +154,8 @@ public:
     int64_t announcedSize = -2;
     int64_t transferredBytes = -1; // the last count reported
     std::string sent;
+    // Bytes the line has not taken: flow control holds them.
+    std::size_t held = 0;
     // Called after each event is recorded; may call into the engine.
     std::function<void(TransferEvent)> onEvent;
 };

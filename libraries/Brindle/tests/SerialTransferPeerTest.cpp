@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "Tethra/Global.h"
 #include "Tethra/SerPort.h"
 #include "messages/Clock.h"
+#include "messages/RunStop.h"
 
 using namespace Brindle;
 using namespace Platform::Serial::Testing;
@@ -282,7 +284,7 @@ TEST(SerialTransferAbort, AnAbortIsToldAgainOnlyOnceTheLineHadNothingToSendForAW
               1 + (end - readingFrom) / SerialTransfer::AbortRepeatMs);
 }
 
-TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBound) {
+TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBoundOrUntilTheStop) {
     TempFolder work;
     Pty held; // nobody reads its far end
     ComDir com{held.slaveName()};
@@ -294,6 +296,14 @@ TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBound) {
     ASSERT_GT(wrapper->OutBufferCount(), 1 << 19);
     writeFile(work.file("a.bin"), "abc");
     auto transfer = make<KermitTransfer>(connection);
+    // The run's stop ends the wait for the line, and the transfer does not begin.
+    QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 3, ""); }), 113);
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(SerialTransfer::DrainLimitMs));
+    Platform::RunStop::Clear();
+    EXPECT_GT(wrapper->OutBufferCount(), 1 << 19) << "the line's queue was dropped";
     int32_t heldAfterTheBound = -1;
     QTimer::singleShot(SerialTransfer::DrainLimitMs + 3000, [&] {
         heldAfterTheBound = wrapper->OutBufferCount();

@@ -19,6 +19,7 @@
 using Automation::Ref;
 using Platform::WaitUntil;
 using Tethra::Connection;
+using Tethra::NetCommWrapper;
 using Tethra::NetPort;
 using TethraTest::EventLog;
 using TethraTest::isLibraryError;
@@ -160,6 +161,26 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
     connection->setPortOpen(false);
     EXPECT_TRUE(WaitUntil([&] { return peer.sawEndOfStream(); }, 5000));
     EXPECT_TRUE(peer.received().ends_with("after the abort"));
+
+    // A send from within the close of a link the peer reads no more retries
+    // while the link is closing, which only the close below it would end.
+    connection->setPortOpen(true);
+    peer.setReading(false);
+    EXPECT_EQ(raisedError([&] { connection->Send(text, nullptr, 300); }).Number(), 120);
+    QObject scope;
+    int32_t nested = 0;
+    std::chrono::steady_clock::duration took{};
+    QTimer::singleShot(100, &scope, [&] {
+        QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+        auto started = std::chrono::steady_clock::now();
+        nested = raisedError([&] { port->Send("x"); }).Number();
+        took = std::chrono::steady_clock::now() - started;
+    });
+    QTimer::singleShot(NetCommWrapper::DisconnectLimitMs + 3000, &scope, [&] { port->setAbort(true); });
+    connection->setPortOpen(false);
+    Platform::RunStop::Clear();
+    EXPECT_EQ(nested, 113);
+    EXPECT_LT(took, std::chrono::milliseconds(NetCommWrapper::DisconnectLimitMs));
 }
 
 TEST(NetPort, APeerThatClosesTakesTheLinkDownAndANewOpenStartsAgain) {
@@ -204,13 +225,38 @@ TEST(NetPort, ASendOnALinkThatDropsEndsWithAnError) {
     EXPECT_NE(error.Number(), 113);
 }
 
-TEST(NetPort, OpeningWhereNobodyListensFailsWith107AndChangesNothing) {
+TEST(NetPort, AnOpenNobodyAnswersFailsWith107OrAtTheRunsStopWith113AndChangesNothing) {
     auto connection = connectionTo(unusedLoopbackPort());
     EventLog log(*connection);
     auto error = raisedError([&] { connection->setPortOpen(true); });
     EXPECT_TRUE(isLibraryError(error, 107, "Connection:PortOpen Property Let"));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"FirstOpen"}));
     EXPECT_FALSE(connection->PortOpen());
+
+    // A printer gone silent while the run prepares: the Abort does not wait
+    // out the connect's limit. Nor the wait for ReadyToSend, which a port
+    // whose link another client holds never hears.
+    SilentLoopbackPort silent;
+    LoopbackPeer peer;
+    auto held = connectionTo(peer.port());
+    auto link = held->PortObject().as<NetPort>()->NetComm();
+    auto holder = NetPort::create();
+    link->ClientAdd(holder);
+    held->PortObject().as<NetPort>()->setNetComm(link);
+    for (const auto& [opening, limitMs] :
+         {std::pair{connectionTo(silent.port()), NetCommWrapper::ConnectLimitMs},
+          std::pair{held, NetPort::ReadyLimitMs}}) {
+        SCOPED_TRACE(limitMs);
+        QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+        auto started = std::chrono::steady_clock::now();
+        auto stopped = raisedError([&] { opening->setPortOpen(true); });
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(limitMs));
+        Platform::RunStop::Clear();
+        EXPECT_TRUE(isLibraryError(stopped, 113, "Connection:PortOpen Property Let"));
+        EXPECT_FALSE(opening->PortOpen());
+    }
+    link->ClientRemove(holder);
+    holder->Destroy();
 }
 
 TEST(NetPort, TheDefaultHostIsRefusedUnderTheLoopbackGuardBeforeAnythingIsSent) {

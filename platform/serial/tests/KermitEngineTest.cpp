@@ -348,7 +348,7 @@ TEST(KermitEngineTest, AbortFromAnEventHandlerAnswersThePeersNextPacketWithAnErr
     EXPECT_EQ(peer.host.endEvents(), 1);
 }
 
-TEST(KermitEngineTest, AbortWaitsOutNoPacketTimeOutWhenThePeerIsSilent) {
+TEST(KermitEngineTest, AbortWaitsOutNoTimeOutWhenThePeerIsSilentOrTheLineIsHeld) {
     // A time-out of 9 s: a packet time-out of 3 s.
     Scripted peer(TransferDirection::Send, 9000);
     peer.engine->start();
@@ -371,6 +371,21 @@ TEST(KermitEngineTest, AbortWaitsOutNoPacketTimeOutWhenThePeerIsSilent) {
     silent.wait(10);
     EXPECT_EQ(silent.types(), "E");
     silent.expectEnd(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort);
+
+    // Our packet held by flow control (the peer's XOFF) may never leave: the
+    // abort drops it within a second, rather than at the time-out.
+    Scripted held(TransferDirection::Send, 9000);
+    held.negotiate();
+    held.host.held = 100;
+    held.feed('Y', 1, "");
+    held.wait(2000);
+    EXPECT_EQ(held.types(), "SFA");
+    held.engine->abort();
+    const int64_t asked = held.now;
+    held.wait(9000);
+    EXPECT_LT(held.now - asked, 1000);
+    EXPECT_EQ(held.types(), "E");
+    held.expectEnd(TransferEvent::AbortFileTransfer, SerialFTStatus_TransferAbort);
 
     // Before the start there is no peer to tell.
     RecordingHost host;
