@@ -357,9 +357,10 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
             EXPECT_LT(took, Brindle::FileTransfer::MinimumRestoreTimeoutMs);
         } else {
             // The transfer's own time-out, and no wait for a cat that ended
-            // with its reset link, nor one on a link that takes nothing more.
+            // with its reset link, nor one on a link that takes nothing more:
+            // the least of those is the restore time-out.
             EXPECT_LT(took, Brindle::RAWTransfer::DefaultIdleTimeoutMs +
-                                Brindle::FileTransfer::MinimumCancelCatTimeoutMs);
+                                Brindle::FileTransfer::MinimumRestoreTimeoutMs);
         }
         EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(" +
                                                std::to_string(error.Number()) + ")");

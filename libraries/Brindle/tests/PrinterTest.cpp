@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Brindle/Global.h"
+#include "CancelOnceMoving.h"
 #include "ControlHarness.h"
 #include "ErrorNumber.h"
 #include "ScriptedPrinter.h"
@@ -153,6 +154,31 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
         [&] { return sim.received().ends_with("\rIMMEDIATE ON:SYSVAR(19)=QQISV19%:SYSVAR(18)=QQISV18%\r"); },
         3000));
     Platform::RunStop::Clear();
+    // A frame that its Progress cuts, on a printer that takes nothing more:
+    // that line waits for room a second of its own, not the time-out of a
+    // command that would wait long.
+    {
+        constexpr int32_t Long = 20000;
+        LoopbackPeer deaf(4096);
+        deaf.setReading(false);
+        auto link = Tethra::Global::CreateNetConnectionObj("127.0.0.1", deaf.port());
+        link->setPortOpen(true);
+        auto stalled = Global::CreatePrinterObj(link);
+        auto receiver = New<CancelOnceMoving>();
+        // After the package delay, once the frame fills the link.
+        receiver->when = [&] { return timer->Elapsed() >= 1000; };
+        timer->Reset();
+        EXPECT_EQ(errorNumberOf([&] {
+                      stalled->Command(std::string(16 << 20, 'x'), CancelOnceMoving::progressFor(1, receiver),
+                                       Long);
+                  }),
+                  113);
+        // The cut's second and the line's, with room to spare.
+        EXPECT_LT(timer->Elapsed(), Long / 4);
+        deaf.setReading(true);
+        Global::TeardownPrinterObj(stalled);
+        Tethra::Global::TeardownConnectionObj(link);
+    }
 
     sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60, true}; };
     timer->Reset();

@@ -243,6 +243,46 @@ TEST_F(FirmwareDialogTest, ALongFolderIsShortenedInTheCaptionWhichFollowsTheForm
         form.resize(400, 300);
         // The tab bar lays its arrows out from posted events, later on a busy machine.
         EXPECT_TRUE(Platform::WaitUntil([&] { return page.tabsFit(); }, 5000));
+
+        // Width by width, for this folder and one of letters of many widths:
+        // the caption fits its tab and the tabs the strip. Where the folder
+        // is shortened, a letter more on each side of the ellipsis would not
+        // fit, give or take the ellipsis, by which the caption's parts
+        // measured apart differ from it.
+        QTabBar& bar = *page.tabs.tabBar();
+        const QFontMetrics metrics(bar.font());
+        const QChar ellipsis(0x2026);
+        auto roomLeft = [&] {
+            return page.tabs.width() - (bar.tabRect(bar.count() - 1).right() + 1 - bar.tabRect(0).left());
+        };
+        auto sweep = [&](const std::string& folder) {
+            const QString whole = "Firmware files in " + Platform::Ui::toQString(folder);
+            for (int width = 400; width <= 1400; width += 3) {
+                form.resize(width, 480);
+                Platform::DoEvents();
+                const QString caption = bar.tabText(0);
+                EXPECT_LE(metrics.size(Qt::TextShowMnemonic, caption).width(), bar.tabRect(0).width())
+                    << width;
+                EXPECT_GE(roomLeft(), 0) << width;
+                const QString plain = QString(caption).replace("&&", "&");
+                if (const qsizetype cut = plain.indexOf(ellipsis); cut >= 0) {
+                    const QString more = whole.left(cut + 1) + ellipsis + whole.right(plain.size() - cut);
+                    bar.setTabText(0, QString(more).replace('&', "&&"));
+                    EXPECT_LT(roomLeft(), metrics.horizontalAdvance(ellipsis)) << width;
+                    bar.setTabText(0, caption);
+                }
+            }
+        };
+        sweep(deep);
+        const std::string wide = folder_ / ("Ünïcödé Fírmwäre ßø " + std::string(30, 'W') +
+                                            " 日本語のファームウェア " + std::string(20, 'i') + " Ωμέγα");
+        std::filesystem::create_directories(wide);
+        page.tabs.setCurrentIndex(1);
+        page.nameBox.setText(Platform::Ui::toQString(wide));
+        static_cast<QDialog&>(page.dialog).accept();
+        EXPECT_EQ(page.tabs.tabToolTip(0).toStdString(), wide);
+        page.tabs.setCurrentIndex(0);
+        sweep(wide);
         page.dialog.reject();
     };
     EXPECT_FALSE(show());

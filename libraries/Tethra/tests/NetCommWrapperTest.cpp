@@ -132,7 +132,9 @@ TEST(NetCommWrapper, AStoppedRunWaitsForAPeerThatReadsButNotForOneThatIsGone) {
         const auto took = std::chrono::steady_clock::now() - started;
         Platform::RunStop::Clear();
         EXPECT_FALSE(stack.wrapper->Connected());
-        EXPECT_LT(took, std::chrono::milliseconds(NetCommWrapper::DisconnectLimitMs));
+        // Not the close's ten seconds, nor a few: an Abort is heard within
+        // a second or two, the closes of its links included.
+        EXPECT_LT(took, std::chrono::seconds(2));
         stack.peer.setReading(true);
         EXPECT_TRUE(WaitUntil([&] { return stack.peer.sawReset() || stack.peer.sawEndOfStream(); }, 3000));
         // What the peer still reads reaches it whole, closed with FIN.

@@ -151,9 +151,7 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
     EXPECT_EQ(raisedError([&] { connection->Send(text); }).Number(), 113);
     Platform::RunStop::Clear();
     // A send that moves nothing for its limit ends with 120.
-    auto stalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(raisedError([&] { connection->Send(text, nullptr, 300); }).Number(), 120);
-    EXPECT_GE(std::chrono::steady_clock::now() - stalled, std::chrono::milliseconds(300));
+    EXPECT_TRUE(TethraTest::endsAtItsStallLimit([&] { connection->Send(text, nullptr, 500); }, 500));
 
     peer.setReading(true);
     port->setAbort(true);

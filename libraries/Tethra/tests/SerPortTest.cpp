@@ -296,8 +296,9 @@ TEST(SerPort, WaitingPumpsWithoutSpinning) {
 TEST(SerPort, ASendHeldByTheLineEndsWith120) {
     SerialLine line;
     line.connection->setPortOpen(true);
-    auto error = raisedError([&] { line.connection->Send(randomBytes(1 << 20, 3)); });
-    EXPECT_TRUE(isLibraryError(error, 120, "Connection:Send Method"));
+    // Given no limit, the port's own.
+    EXPECT_TRUE(TethraTest::endsAtItsStallLimit([&] { line.connection->Send(randomBytes(1 << 20, 3)); },
+                                                SerPort::StallLimitMs));
 }
 
 // A send ends once its last block has left, or after waiting for it as long

@@ -1,6 +1,9 @@
 #pragma once
-// Shared checks of the connection tests: library errors, event records and
-// waits that block.
+// Shared checks of the connection tests: library errors, event records,
+// sends that stall and waits that block.
+#include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -10,6 +13,7 @@
 #include "ErrorNumber.h"
 #include "Tethra/Connection.h"
 #include "errors/ErrorTextProvider.h"
+#include "messages/RunStop.h"
 
 namespace TethraTest {
 
@@ -17,6 +21,25 @@ namespace TethraTest {
 inline testing::AssertionResult isLibraryError(const Automation::Error& error, int32_t number,
                                                std::string_view source) {
     return isError(error, number, source, Platform::ErrorTextProvider::GetErrorText(number));
+}
+
+// `send`, on a line that takes nothing, ends with 120 once its stall limit
+// is out, not much later. One that has not ended by twice the limit is
+// ended by the run's stop (113): it fails here, not at the runner's time-out.
+inline testing::AssertionResult endsAtItsStallLimit(const std::function<void()>& send, int32_t limitMs) {
+    QObject overdue; // the stop is not asked once this has gone
+    QTimer::singleShot(2 * limitMs, &overdue, [] { Platform::RunStop::Request(); });
+    const auto started = std::chrono::steady_clock::now();
+    const Automation::Error error = raisedError(send);
+    const auto took = std::chrono::steady_clock::now() - started;
+    Platform::RunStop::Clear();
+    if (auto stalled = isLibraryError(error, 120, "Connection:Send Method"); !stalled)
+        return stalled;
+    if (took < std::chrono::milliseconds(limitMs) || took >= std::chrono::milliseconds(2 * limitMs))
+        return testing::AssertionFailure()
+               << "ended after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+               << " ms, for a stall limit of " << limitMs << " ms";
+    return testing::AssertionSuccess();
 }
 
 // `wait`, which lasts waitMs, blocked in the event loop: it took less than a
