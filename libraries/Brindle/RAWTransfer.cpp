@@ -276,6 +276,9 @@ void RAWTransfer::outputBinaryData() {
             status_ = FileTransfer_Failure;
             if (error.Number() == Platform::Tcp::TcpControlError::WouldBlock)
                 resume_ = true;
+            else if (!wrapper_->Connected())
+                // The printer closed or reset the link: told as the wait tells it.
+                capture(108, SendSource);
             else
                 errors_->Capture(Automation::Error(error.Number(), SendSource, error.Description()));
             break;

@@ -304,9 +304,12 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         const std::string left = restoreSettings(connection, uploadBegun && bufferReleased);
         if (opened)
             Automation::ignoreError([&] { connection->setPortOpen(false); });
-        Automation::reraise(
-            Automation::Error(holder->Number(), holder->Source(), holder->Description() + left),
-            kFlashSource);
+        // What is left follows the error as a sentence of its own.
+        std::string description = holder->Description();
+        if (!left.empty() && !description.empty() && description.back() != '.')
+            description += '.';
+        Automation::reraise(Automation::Error(holder->Number(), holder->Source(), description + left),
+                            kFlashSource);
     }
 }
 
