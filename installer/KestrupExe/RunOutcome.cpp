@@ -33,8 +33,12 @@ bool RunOutcome::AnyUpdated() const {
 std::string RunOutcome::ReportText() const {
     if (AllUpdated() && abortedBy_.empty())
         return FinishedText;
+    // The one printer's error follows, with what the user must set back by
+    // hand where the update left something changed.
     if (printers_.size() == 1 && abortedBy_.empty())
-        return FailedText;
+        return printers_[0].error.empty() ? FailedText
+                                          : std::string(FailedText) + "\n\nNot updated:\n" +
+                                                printers_[0].name + ": " + printers_[0].error;
     return StoppedText() + "\n\nSee the log file for more information.";
 }
 

@@ -47,8 +47,11 @@ TEST(RunOutcome, AnAbortThatStoppedAPrinterSaysSoAndNamesWhatBecameOfEach) {
                                    "(Dispatch). Not started: 127.0.0.3 (Warehouse), 127.0.0.4 (Yard).");
 
     RunOutcome stopped({"Com1 (Printer on com1)"});
-    stopped.setFailed(0, "Error: The operation was cancelled.(113)");
     EXPECT_EQ(stopped.ReportText(), RunOutcome::FailedText);
+    stopped.setFailed(0, "Error: The operation was cancelled.(113)");
+    EXPECT_EQ(stopped.ReportText(), std::string(RunOutcome::FailedText) +
+                                        "\n\nNot updated:\nCom1 (Printer on com1): Error: The operation was "
+                                        "cancelled.(113)");
     stopped.setAborted();
     EXPECT_EQ(stopped.ReportText(), "The installation was stopped by Abort.\n\n"
                                     "Not updated:\nCom1 (Printer on com1): Error: The operation was "

@@ -29,6 +29,7 @@
 #include "Brindle/FileTransfer.h"
 #include "Brindle/Global.h"
 #include "HubletSimProcess.h"
+#include "KestrupExe/RunOutcome.h"
 #include "KestrupExe/WizardSettings.h"
 #include "KestrupExe/ctlConnectionType.h"
 #include "Pickett/ctlInstFileFinder.h"
@@ -693,81 +694,121 @@ TEST_F(WindowTest, AnAbortDuringASlowFlashSaysAtOnceThatItFinishesAndTheFinishPa
     comSeam_.reset();
 }
 
-TEST_F(WindowTest, AnAbortDuringAStalledFirmwareUploadEndsWithinSecondsOnThePageOfTheStoppedRun) {
+TEST_F(WindowTest,
+       AnAbortOrThePrintersEndDuringAStalledFirmwareUploadEndsWithinSecondsOnThePageOfTheStoppedRun) {
     // The demo firmware, made 16 MiB long, to Dispatch alone, whose cat
-    // stops reading after 100,000 bytes; Alt+A once it has. Its tmp: takes
-    // the kernel only once the image buffer is shrunk.
+    // stops reading after 100,000 bytes; Alt+A once it has, or the
+    // printer's program ends then (its link reset, a new one refused). Its
+    // tmp: takes the kernel only once the image buffer is shrunk.
     constexpr qint64 StallAt = 100000;
     constexpr int Size = 16 << 20;
     std::filesystem::resize_file(home() + "/" + DemoFiles::FirmwareImage, Size);
-    auto tight = PrinterSim::Profile::forVersion("8.10");
-    tight.ramKb = Size / 1024 * 4;
-    PrinterSim::Printer first(
-        tight, PrinterSim::FaultPlan{*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt))});
-    const QByteArray width = first.setupValue("MEDIA,MEDIA SIZE,WIDTH");
-    const QByteArray length = first.setupValue("MEDIA,MEDIA SIZE,LENGTH");
-    PrinterSim::Printer second(PrinterSim::Profile::forVersion("8.10"));
-    ASSERT_NO_FATAL_FAILURE(startPrintServers(first, second));
-    ASSERT_NO_FATAL_FAILURE(startWindow());
-    ASSERT_NO_FATAL_FAILURE(choose(true));
-    ASSERT_NO_FATAL_FAILURE(toBothPrinters());
-    tabTo(find<Platform::Ui::ListView>("ListView1"));
-    press(Qt::Key_Space);
-    QElapsedTimer pressed;
-    std::string saidAtPress;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (pressed.isValid() || first.heldUploadBytes() != StallAt)
-            return;
-        // Without a window manager nothing hands the focus back after the login.
-        wizard->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
-        pressed.start();
-        press(Qt::Key_A, Qt::AltModifier);
-        saidAtPress = find<QLabel>("lblAbort")->text().toStdString();
-        grab(*wizard, "page7-abort-during-upload");
-    });
-    watch.start();
-    press(Qt::Key_Return);
-    watch.stop();
-    ASSERT_TRUE(pressed.isValid());
-    const int64_t took = pressed.elapsed();
-    // An upload that can be stopped promises nothing more.
-    EXPECT_EQ(saidAtPress, "");
-    // Well before the least of the waits it must not wait out: the printer's
-    // cat and command line after a failed upload (then the failure's
-    // settling, a close behind unread bytes and the upload's idle time-out).
-    EXPECT_LT(took, Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
-                        Brindle::FileTransfer::MinimumRestoreTimeoutMs);
-    ASSERT_EQ(robot.boxes.size(), 1u);
-    EXPECT_EQ(robot.boxes[0].text,
-              "Error: The operation was cancelled.(113)\n\nPrinter: 127.0.0.2 (Dispatch)");
-    EXPECT_EQ(wizard->CurrentStep(), StepFailure);
-    EXPECT_EQ(reportText("ctlReportErr"),
-              "The installation was stopped by Abort.\n\n"
-              "Not updated:\n127.0.0.2 (Dispatch): Error: The operation was cancelled.(113)\n\n"
-              "See the log file for more information.");
-    const std::string log = Platform::Files::ReadFileContents(WizardSettings::LogFilePath());
-    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
-    EXPECT_TRUE(first.storedKernels().isEmpty());
-    EXPECT_EQ(second.connections(), 0);
-    // The printer answers a new connection, with its media size back and
-    // without the part of the kernel it took.
-    const auto lines = first.receivedLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const QByteArray& line) { return line.contains("MEDIA SIZE,WIDTH,1"); }));
-    EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,WIDTH"), width);
-    EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,LENGTH"), length);
-    EXPECT_FALSE(first.files().contains("tmp:KERNEL.BIN"));
-    Platform::RunStop::Clear();
-    auto connection = Tethra::Global::CreateNetConnectionObj("127.0.0.2", first.port());
-    auto printer = Brindle::Global::CreatePrinterObj(connection);
-    EXPECT_EQ(printer->Command("PRINT \"READY\"\r", nullptr, Brindle::FileTransfer::MinimumRestoreTimeoutMs),
-              "READY\r\n");
-    Brindle::Global::TeardownPrinterObj(printer);
-    Tethra::Global::TeardownConnectionObj(connection);
-    shoot(*wizard, "page8-aborted-upload");
+    for (bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "the printer ends" : "Abort");
+        robot.boxes.clear();
+        auto tight = PrinterSim::Profile::forVersion("8.10");
+        tight.ramKb = Size / 1024 * 4;
+        PrinterSim::Printer first(tight, PrinterSim::FaultPlan{*PrinterSim::Fault::parse(
+                                             "stalled-read@" + QString::number(StallAt))});
+        const QByteArray width = first.setupValue("MEDIA,MEDIA SIZE,WIDTH");
+        const QByteArray length = first.setupValue("MEDIA,MEDIA SIZE,LENGTH");
+        PrinterSim::Printer second(PrinterSim::Profile::forVersion("8.10"));
+        ASSERT_NO_FATAL_FAILURE(startPrintServers(first, second));
+        ASSERT_NO_FATAL_FAILURE(startWindow());
+        ASSERT_NO_FATAL_FAILURE(choose(true));
+        ASSERT_NO_FATAL_FAILURE(toBothPrinters());
+        tabTo(find<Platform::Ui::ListView>("ListView1"));
+        press(Qt::Key_Space);
+        QElapsedTimer pressed;
+        std::string saidAtPress;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pressed.isValid() || first.heldUploadBytes() != StallAt)
+                return;
+            pressed.start();
+            if (ends) {
+                first.endProgram();
+                return;
+            }
+            // Without a window manager nothing hands the focus back after the login.
+            wizard->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+            press(Qt::Key_A, Qt::AltModifier);
+            saidAtPress = find<QLabel>("lblAbort")->text().toStdString();
+            grab(*wizard, "page7-abort-during-upload");
+        });
+        // The box is a real one, photographed and closed with Return.
+        Platform::setModalBoxHook([&](const Platform::ModalBoxRequest& request) {
+            robot.boxes.push_back(request);
+            robot.boxes.back().text += "\n@" + std::to_string(pressed.elapsed());
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+                grab(*box, ends ? "box-printer-ended" : "box-aborted-upload");
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            return Platform::Ui::AnswerWithMessageBox(request);
+        });
+        watch.start();
+        press(Qt::Key_Return);
+        watch.stop();
+        Platform::setModalBoxHook({});
+        ASSERT_TRUE(pressed.isValid());
+        // An upload that can be stopped promises nothing more.
+        EXPECT_EQ(saidAtPress, "");
+        ASSERT_EQ(robot.boxes.size(), 1u);
+        // Well before the least of the waits it must not wait out: the
+        // printer's cat and command line after a failed upload (then the
+        // failure's settling, a close behind unread bytes and the upload's
+        // idle time-out). A printer that ended is named at once.
+        const std::string& box = robot.boxes[0].text;
+        const int64_t boxAt = std::stoll(box.substr(box.rfind('@') + 1));
+        EXPECT_LT(boxAt, ends ? 2000
+                              : Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                                    Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        const std::string error =
+            ends ? "Error: The port was closed unexpectedly. The printer could not be given back what the "
+                   "update changed: delete \"tmp:KERNEL.BIN\", and set \"MEDIA,MEDIA SIZE,WIDTH\" back to " +
+                       width.toStdString() + " and \"MEDIA,MEDIA SIZE,LENGTH\" back to " +
+                       length.toStdString() + ".(108)"
+                 : std::string("Error: The operation was cancelled.(113)");
+        EXPECT_EQ(box.substr(0, box.rfind('\n')), error + "\n\nPrinter: 127.0.0.2 (Dispatch)");
+        EXPECT_EQ(wizard->CurrentStep(), StepFailure);
+        EXPECT_EQ(
+            reportText("ctlReportErr"),
+            ends ? std::string(RunOutcome::FailedText) + "\n\nNot updated:\n127.0.0.2 (Dispatch): " + error
+                 : "The installation was stopped by Abort.\n\nNot updated:\n127.0.0.2 (Dispatch): " + error +
+                       "\n\nSee the log file for more information.");
+        const std::string log = Platform::Files::ReadFileContents(WizardSettings::LogFilePath());
+        EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+        EXPECT_TRUE(first.storedKernels().isEmpty());
+        EXPECT_EQ(second.connections(), 0);
+        const auto lines = first.receivedLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [](const QByteArray& line) { return line.contains("MEDIA SIZE,WIDTH,1"); }));
+        if (ends) {
+            shoot(*wizard, "page8-printer-ended");
+            wizard.reset();
+            continue;
+        }
+        // The printer answers a new connection, with its media size back and
+        // without the part of the kernel it took.
+        EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,WIDTH"), width);
+        EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,LENGTH"), length);
+        EXPECT_FALSE(first.files().contains("tmp:KERNEL.BIN"));
+        Platform::RunStop::Clear();
+        auto connection = Tethra::Global::CreateNetConnectionObj("127.0.0.2", first.port());
+        auto printer = Brindle::Global::CreatePrinterObj(connection);
+        EXPECT_EQ(
+            printer->Command("PRINT \"READY\"\r", nullptr, Brindle::FileTransfer::MinimumRestoreTimeoutMs),
+            "READY\r\n");
+        Brindle::Global::TeardownPrinterObj(printer);
+        Tethra::Global::TeardownConnectionObj(connection);
+        shoot(*wizard, "page8-aborted-upload");
+        wizard.reset();
+    }
 }
 
 TEST_F(WindowTest, ADoubleReturnAfterTheLoginInstallsToTheEnd) {

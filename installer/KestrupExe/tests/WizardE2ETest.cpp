@@ -467,9 +467,12 @@ TEST_F(WizardE2ETest, AFailedSerialRunNamesTheFileAndThePrinterAndTheFailurePage
                                                          "/" + DemoFiles::FlashFileName +
                                                          "\".(9999)\n\nPrinter: Com1 (Printer on com1)"});
     EXPECT_EQ(wizard->CurrentStep(), StepFailure);
-    // This run wrote the log: the page sends the user there.
-    EXPECT_EQ(reportText("ctlReportErr"),
-              "An error has occurred. See the log file for more information about the error.");
+    // This run wrote the log: the page sends the user there, and names the error.
+    EXPECT_EQ(
+        reportText("ctlReportErr"),
+        "An error has occurred. See the log file for more information about the error.\n\nNot updated:\n"
+        "Com1 (Printer on com1): Error: Uff file is missing: \"" +
+            home() + "/" + DemoFiles::FlashFileName + "\".(9999)");
     EXPECT_TRUE(find<QWidget>("ctlReportErr")->findChild<QPushButton*>("cmdLogFile")->isEnabled());
 }
 
