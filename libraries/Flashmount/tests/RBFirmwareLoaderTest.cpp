@@ -330,7 +330,8 @@ TEST(RBFirmwareLoader, FailedFlakefRemovesTheKernelBeforeTheMediaSizeComesBack) 
         }
         // A sentence of its own after the printer's error.
         EXPECT_TRUE(error.Description().ends_with(
-            "full. The printer could not be given back what the update changed: delete \"tmp:KERNEL.BIN\", and "
+            "full. The printer could not be given back what the update changed: delete \"tmp:KERNEL.BIN\", "
+            "and "
             "set \"MEDIA,MEDIA SIZE,WIDTH\" back to 832 and \"MEDIA,MEDIA SIZE,LENGTH\" back to 1200."))
             << error.Description();
         EXPECT_TRUE(bench.receivedInOrder({"RUN\"flakef tmp:KERNEL.BIN", "RUN\"rm tmp:KERNEL.BIN"}));
