@@ -10,13 +10,12 @@
 #include <utility>
 
 #include "Brindle/FileTransfer.h"
-#include "Brindle/Global.h"
 #include "Brindle/RAWTransfer.h"
 #include "FlashBench.h"
 #include "HttpCapture.h"
 #include "InstallBench.h"
+#include "NewConnection.h"
 #include "Scrivel/Enums.h"
-#include "Tethra/Global.h"
 #include "Tethra/NetCommWrapper.h"
 #include "messages/MessagePump.h"
 #include "messages/RunStop.h"
@@ -384,16 +383,9 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
         EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
         if (run.serial)
             continue;
-        // The printer is free for its next client, in a run of its own.
-        Platform::RunStop::Clear();
+        // The printer is free for its next client.
         EXPECT_GT(bench.sim.connections(), connectionsBefore + 1);
-        auto connection = Tethra::Global::CreateNetConnectionObj("127.0.0.72", bench.sim.port());
-        auto printer = Brindle::Global::CreatePrinterObj(connection);
-        EXPECT_EQ(
-            printer->Command("PRINT \"READY\"\r", nullptr, Brindle::FileTransfer::MinimumRestoreTimeoutMs),
-            "READY\r\n");
-        Brindle::Global::TeardownPrinterObj(printer);
-        Tethra::Global::TeardownConnectionObj(connection);
+        EXPECT_TRUE(answersANewConnection("127.0.0.72", bench.sim.port()));
     }
 }
 

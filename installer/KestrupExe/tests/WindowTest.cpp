@@ -27,11 +27,11 @@
 #include <set>
 
 #include "Brindle/FileTransfer.h"
-#include "Brindle/Global.h"
 #include "HubletSimProcess.h"
 #include "KestrupExe/RunOutcome.h"
 #include "KestrupExe/WizardSettings.h"
 #include "KestrupExe/ctlConnectionType.h"
+#include "NewConnection.h"
 #include "Pickett/ctlInstFileFinder.h"
 #include "Printer.h"
 #include "Renova/EngineSettings.h"
@@ -39,11 +39,9 @@
 #include "SerialMachine.h"
 #include "SerialPageLines.h"
 #include "TempFolder.h"
-#include "Tethra/Global.h"
 #include "WindowOpened.h"
 #include "files/FileContents.h"
 #include "messages/MessagePump.h"
-#include "messages/RunStop.h"
 #include "seams/Seams.h"
 #include "ui/Forms.h"
 #include "ui/HelpViewer.h"
@@ -798,14 +796,7 @@ TEST_F(WindowTest,
         EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,WIDTH"), width);
         EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,LENGTH"), length);
         EXPECT_FALSE(first.files().contains("tmp:KERNEL.BIN"));
-        Platform::RunStop::Clear();
-        auto connection = Tethra::Global::CreateNetConnectionObj("127.0.0.2", first.port());
-        auto printer = Brindle::Global::CreatePrinterObj(connection);
-        EXPECT_EQ(
-            printer->Command("PRINT \"READY\"\r", nullptr, Brindle::FileTransfer::MinimumRestoreTimeoutMs),
-            "READY\r\n");
-        Brindle::Global::TeardownPrinterObj(printer);
-        Tethra::Global::TeardownConnectionObj(connection);
+        EXPECT_TRUE(answersANewConnection("127.0.0.2", first.port()));
         shoot(*wizard, "page8-aborted-upload");
         wizard.reset();
     }
