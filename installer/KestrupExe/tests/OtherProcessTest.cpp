@@ -273,13 +273,15 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          "Kestrup: The printer was updated: the SIGINT came when its update could no longer be stopped. "
          "Updated: Com1 (Printer on com1). " +
              logFile},
+        // The second signal comes once flakef has reached the printer: what
+        // it ends is the wait for the kernel's storing.
         {"flash, second signal",
          SIGINT,
          plain,
          {*PrinterSim::Fault::parse("slow-flakef@60000")},
          false,
          {},
-         [this] { return displayed("Storing Kernel"); },
+         [this] { return received("flakef"); },
          {},
          {},
          true},
@@ -375,7 +377,9 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
             EXPECT_NE(log().find("\tKestrup was ended by a second SIGTERM. " + left + "\r\n"),
                       std::string::npos)
                 << log();
-            EXPECT_TRUE(printer->storedKernels().isEmpty());
+            // Ended while the printer stored the kernel: it was never restarted.
+            EXPECT_FALSE(received("REBOOT"));
+            EXPECT_EQ(log().find("Firmware update finished"), std::string::npos) << log();
             printer.reset();
             continue;
         }
