@@ -142,6 +142,9 @@ ctlTransfer::ctlTransfer(QWidget* parent)
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(0, 1);
+    // A hold that begins after the click (the clean-up of a stopped upload)
+    // reports no progress: the user learns of it as it begins.
+    heldChanged_ = Platform::RunStop::HeldChanged().connect([this] { tellAbortWaits(); });
 }
 
 ctlTransfer::~ctlTransfer() = default;
@@ -155,23 +158,24 @@ void ctlTransfer::cmdAbort_Click() {
 
 void ctlTransfer::tellAbortWaits() {
     using Platform::RunStop;
-    if (!abortRequested_ || !lblAbort->text().isEmpty())
+    if (!abortRequested_)
         return;
     // The engine finishes such a step, or gives the printer back what a
     // stopped one changed, whatever it is told; the user learns at once that
-    // the run ends only after it, and which of the two it waits for.
-    const std::string step = "\"" + ReportedStep() + "\"";
-    if (RunStop::Held() == RunStop::Holding::GivingBack) {
-        abortWaits_ = RunStop::Holding::GivingBack;
-        lblAbort->setText(Platform::Ui::toQString("The printer is being given back what " + step +
-                                                  " changed: the installation stops after that."));
-    } else if (Renova::FinishesOnceBegun(reportedAction_)) {
-        abortWaits_ = RunStop::Holding::Finishing;
-        lblAbort->setText(Platform::Ui::toQString(
-            step + " cannot be stopped: it will be finished, and the installation stops after it."));
-    } else {
+    // the run ends only after it, and which of the two it waits for now.
+    RunStop::Holding waits = RunStop::Holding::Nothing;
+    if (RunStop::Held() == RunStop::Holding::GivingBack)
+        waits = RunStop::Holding::GivingBack;
+    else if (Renova::FinishesOnceBegun(reportedAction_))
+        waits = RunStop::Holding::Finishing;
+    if (waits == RunStop::Holding::Nothing || waits == abortWaits_)
         return;
-    }
+    abortWaits_ = waits;
+    const std::string step = "\"" + ReportedStep() + "\"";
+    lblAbort->setText(Platform::Ui::toQString(
+        waits == RunStop::Holding::GivingBack
+            ? "The printer is being given back what " + step + " changed: the installation stops after that."
+            : step + " cannot be stopped: it will be finished, and the installation stops after it."));
     Q_EMIT AbortWaits();
 }
 

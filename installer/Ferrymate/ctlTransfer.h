@@ -67,7 +67,8 @@ public:
     Platform::RunStop::Holding AbortWaitsOn() const { return abortWaits_; }
 
 Q_SIGNALS:
-    // The control has told that the running step cannot be stopped.
+    // The control has told what the Abort waits for, or that it waits for
+    // something else now.
     void AbortWaits();
 
 public:
@@ -79,10 +80,12 @@ private:
     class CallbackClient;
 
     void cmdAbort_Click();
-    // Once Abort was clicked, says so where the running step cannot be stopped.
+    // Once Abort was clicked, says so where the running step cannot be
+    // stopped, or the printer is being given back what it changed.
     void tellAbortWaits();
 
     Automation::Ref<Renova::ICallback> callback_;
+    Automation::EventConnection heldChanged_;
     bool abortRequested_ = false;
     Platform::RunStop::Holding abortWaits_ = Platform::RunStop::Holding::Nothing;
     // The step of the running job that reported last (0 before its first

@@ -6,17 +6,24 @@ namespace Kestrup {
 
 RunOutcome::RunOutcome(std::vector<std::string> printers) {
     for (auto& name : printers)
-        printers_.push_back({std::move(name), State::NotStarted, {}});
+        printers_.push_back({std::move(name), State::NotStarted, {}, {}});
 }
 
-void RunOutcome::setUpdated(size_t printer) {
-    printers_.at(printer).state = State::Updated;
+void RunOutcome::setUpdated(size_t printer, const std::string& notice) {
+    Printer& entry = printers_.at(printer);
+    entry.state = State::Updated;
+    entry.notice = notice;
 }
 
-void RunOutcome::setFailed(size_t printer, const std::string& error) {
+void RunOutcome::setFailed(size_t printer, const std::string& error, const std::string& notice) {
     Printer& entry = printers_.at(printer);
     entry.state = State::Failed;
     entry.error = error;
+    entry.notice = notice;
+}
+
+std::string RunOutcome::Printer::detail() const {
+    return error.empty() || notice.empty() ? error + notice : error + " " + notice;
 }
 
 bool RunOutcome::AllUpdated() const {
@@ -31,14 +38,16 @@ bool RunOutcome::AnyUpdated() const {
 }
 
 std::string RunOutcome::ReportText() const {
-    if (AllUpdated() && abortedBy_.empty())
+    const bool noticed = std::any_of(printers_.begin(), printers_.end(),
+                                     [](const Printer& entry) { return !entry.notice.empty(); });
+    if (AllUpdated() && abortedBy_.empty() && !noticed)
         return FinishedText;
     // The one printer's error follows, with what the user must set back by
     // hand where the update left something changed.
-    if (printers_.size() == 1 && abortedBy_.empty())
-        return printers_[0].error.empty() ? FailedText
-                                          : std::string(FailedText) + "\n\nNot updated:\n" +
-                                                printers_[0].name + ": " + printers_[0].error;
+    if (printers_.size() == 1 && abortedBy_.empty() && !AllUpdated())
+        return printers_[0].detail().empty() ? FailedText
+                                             : std::string(FailedText) + "\n\nNot updated:\n" +
+                                                   printers_[0].name + ": " + printers_[0].detail();
     return StoppedText() + "\n\nSee the log file for more information.";
 }
 
@@ -77,7 +86,7 @@ std::string RunOutcome::describe(const Layout& layout) const {
         for (const auto& entry : printers_)
             if (entry.state == state)
                 names += std::string(names.empty() ? layout.firstName : layout.nextName) + entry.name +
-                         (layout.errors && !entry.error.empty() ? ": " + entry.error : "");
+                         (layout.errors && !entry.detail().empty() ? ": " + entry.detail() : "");
         if (!names.empty())
             text += layout.section + std::string(heading) + names + layout.sectionEnd;
     }

@@ -14,10 +14,11 @@ public:
     // updated; each starts as not started.
     explicit RunOutcome(std::vector<std::string> printers);
 
-    // By the printer's place in the run, from 0.
-    void setUpdated(size_t printer);
+    // By the printer's place in the run, from 0. notice: what the run found
+    // on the printer that the user must set right by hand, where it found any.
+    void setUpdated(size_t printer, const std::string& notice = {});
     // error: the text the failure's box showed.
-    void setFailed(size_t printer, const std::string& error);
+    void setFailed(size_t printer, const std::string& error, const std::string& notice = {});
     // The run was ended early: by the user's Abort, or by what `by` names
     // (a signal).
     void setAborted(std::string by = "Abort") { abortedBy_ = std::move(by); }
@@ -46,6 +47,9 @@ private:
         std::string name;
         State state = State::NotStarted;
         std::string error;
+        std::string notice;
+        // The error and the notice, as the page names them after the printer.
+        std::string detail() const;
     };
     // How the printers are laid out after the verdict: each section apart,
     // then its names, and the errors where `errors`.

@@ -16,6 +16,7 @@
 #include "KestrupExe/RunLock.h"
 #include "KestrupExe/RunOutcome.h"
 #include "Renova/IRequest.h"
+#include "Renova/PrinterUpdater.h"
 #include "Scrivel/KSDoc.h"
 #include "automation/Error.h"
 #include "automation/Object.h"
@@ -177,8 +178,9 @@ private:
     bool runLogged_ = false;
     // The signal that ends the program, 0 while none came.
     int endSignal_ = 0;
-    // The printer whose update runs, as the user knows it.
+    // The printer whose update runs, as the user knows it, and its engine.
     std::string updatingPrinter_;
+    Automation::Ref<Renova::PrinterUpdater> updater_;
     // What became of the printers of the last run.
     std::optional<RunOutcome> outcome_;
     // The description of the run's last failure.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Ferrymate/ctlTransfer.h"
+#include "Flashmount/RBFirmwareLoader.h"
 #include "KestrupExe/NetworkBreakString.h"
 #include "KestrupExe/SerialBreakString.h"
 #include "KestrupExe/WizardSettings.h"
@@ -37,6 +38,15 @@ std::string printerText(const std::string& address, const std::string& name) {
 // A print server's name, which it gives in Windows-1252, as the user reads it.
 std::string nameOf(const Modelpick::HubletPrinter& printer) {
     return Automation::cp1252ToUtf8(printer.Name());
+}
+
+// The run's log, to which a record is added with its date and time.
+Automation::Ref<Renova::LogWriter> appendingLog() {
+    auto log = Automation::New<Renova::LogWriter>();
+    log->setLogFilePath(WizardSettings::LogFilePath());
+    log->setAutoDate(true);
+    log->setAutoTime(true);
+    return log;
 }
 
 std::string errorText(const Automation::Error& error) {
@@ -97,36 +107,34 @@ void frmWizard::tellEndSignal() {
 void frmWizard::endAtOnce(int signal) {
     using Platform::RunStop;
     const std::string step = "\"" + ctlTransfer1->ReportedStep() + "\"";
+    // Asks the printer nothing: what the update has changed and not given back.
+    const std::string notGivenBack = updater_ ? updater_->NotGivenBack() : std::string();
     std::string left;
     switch (RunStop::Held()) {
     case RunStop::Holding::GivingBack:
-        left = updatingPrinter_ + " was not given back all that " + step +
-               " changed: check its media size and serial receive buffer, and delete tmp:KERNEL.BIN "
-               "where it is left.";
+        left = updatingPrinter_ + " was not given back all that " + step + " changed: " +
+               (notGivenBack.empty() ? "check its media size and serial receive buffer, and delete "
+                                       "tmp:KERNEL.BIN where it is left."
+                                     : "delete tmp:KERNEL.BIN where it is left." + notGivenBack);
         break;
     case RunStop::Holding::Finishing:
+        // Kestrup sends the restart that ends the storing; once it has ended,
+        // the printer is left to the storing's own limit.
         left = step + " of " + updatingPrinter_ +
                (ctlTransfer1->ReportedStep() == "Update firmware"
-                    ? " was not finished: the printer may still be storing its firmware. Leave it switched "
-                      "on until it has restarted, then check its firmware version and install again if it "
-                      "is not the new one."
-                    : " was not finished: switch the printer off and on before you use it.");
+                    ? " was not finished: the printer may still be storing its firmware. " +
+                          Flashmount::RBFirmwareLoader::StoringAdvice()
+                    : std::string(" was not finished: switch the printer off and on before you use it.")) +
+               notGivenBack;
         break;
     case RunStop::Holding::Nothing:
-        left = "The update of " + updatingPrinter_ + " was stopped.";
+        left = "The update of " + updatingPrinter_ + " was stopped." + notGivenBack;
         break;
     }
     const std::string ended =
         "Kestrup was ended by a second " + Platform::TerminationSignals::Name(signal) + ".";
     Platform::fromEventLoop(
-        "frmWizard",
-        [&] {
-            auto log = Automation::New<Renova::LogWriter>();
-            log->setLogFilePath(WizardSettings::LogFilePath());
-            log->setAutoDate(true);
-            log->setAutoTime(true);
-            log->WriteLine(ended + " " + left);
-        },
+        "frmWizard", [&] { appendingLog()->WriteLine(ended + " " + left); },
         [](const Automation::Error&) {
             // Standard error tells it all the same.
         });
@@ -140,6 +148,7 @@ void frmWizard::RunInstallation() {
     // A question asked again of a printer means that the last answer did not work.
     asked_.clear();
     outcome_.reset();
+    updater_ = {};
     switch (ctlInstFileFinder1->InstallationType()) {
     case 1:
         InstallFirmware();
@@ -192,17 +201,19 @@ void frmWizard::install(int32_t installationType) {
     };
     // Every error fails its printer, whatever its number: the components'
     // own errors are negative. True when the run goes on.
-    auto update = [&](Renova::PrinterUpdater& updater, size_t index, const std::string& address,
-                      const std::string& name, const std::string& next) {
+    auto update = [&](const Automation::Ref<Renova::PrinterUpdater>& running, size_t index,
+                      const std::string& address, const std::string& name, const std::string& next) {
+        Renova::PrinterUpdater& updater = *running;
         try {
             runLogged_ = true;
             updatingPrinter_ = printerText(address, name);
+            updater_ = running;
             updater.UpdatePrinter(bag);
-            outcome_->setUpdated(index);
+            outcome_->setUpdated(index, updater.Notice());
         } catch (const Automation::Error& error) {
             // The engine reports only an aborted upload; any other failure would keep the running arrow.
             ctlTransfer1->ClearPrinterIcon(address);
-            outcome_->setFailed(index, errorText(error));
+            outcome_->setFailed(index, errorText(error), updater.Notice());
             lastFailure_ = error.Description();
             const bool aborted = ctlTransfer1->AbortRequested();
             if (aborted)
@@ -236,7 +247,7 @@ void frmWizard::install(int32_t installationType) {
         const std::string name = "Printer on com" + std::to_string(number);
         outcome_.emplace(std::vector<std::string>{printerText(address, name)});
         ctlTransfer1->AddPrinter(address, name);
-        update(*updater, 0, address, name, {});
+        update(updater, 0, address, name, {});
         return;
     }
 
@@ -257,16 +268,13 @@ void frmWizard::install(int32_t installationType) {
             auto following = printers->Item(counter + 1);
             next = printerText(following->IPAddress(), nameOf(*following));
         }
-        if (!update(*updater, static_cast<size_t>(counter - 1), printer->IPAddress(), nameOf(*printer), next))
+        if (!update(updater, static_cast<size_t>(counter - 1), printer->IPAddress(), nameOf(*printer), next))
             return;
     }
 }
 
 void frmWizard::logEndSignal() {
-    auto log = Automation::New<Renova::LogWriter>();
-    log->setLogFilePath(WizardSettings::LogFilePath());
-    log->setAutoDate(true);
-    log->setAutoTime(true);
+    auto log = appendingLog();
     log->WriteLine(endedByText());
     if (!outcome_)
         return;

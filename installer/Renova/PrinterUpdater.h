@@ -10,6 +10,7 @@
 
 #include "Brindle/Printer.h"
 #include "Chunkery/FlashFile.h"
+#include "Flashmount/RBFirmwareLoader.h"
 #include "Gaugely/IProgressCallBack.h"
 #include "Renova/ActionList.h"
 #include "Renova/ConfigBag.h"
@@ -38,6 +39,14 @@ public:
     void UpdatePrinter(const Automation::Ref<ConfigBag>& oConfigBag);
     // enumActionIDs: the step the job is in, or ended in.
     int32_t CurrentAction() const { return currentAction_; }
+
+    // What the running (or last) flash has changed on the printer and not
+    // given back, as a sentence that names each value to set back; empty
+    // where nothing is. Sends nothing: it may be asked while a step waits.
+    std::string NotGivenBack() const { return loader_ ? loader_->NotGivenBack() : std::string(); }
+    // What the job found on the printer that the user must set right by
+    // hand; empty where nothing.
+    const std::string& Notice() const { return notice_; }
 
     // Created on first use; the caller sets its path and flags before UpdatePrinter.
     Automation::Ref<LogWriter> Log();
@@ -140,6 +149,8 @@ private:
     void UploadFiles();
     bool CheckFirmwareFile();
     void UpdateFirmware();
+    // Logs, and keeps as the Notice, that the flash found the media size at 1 x 1.
+    void noteShrunkMedia() noexcept;
     void Reboot();
     void Finalize();
 
@@ -162,6 +173,9 @@ private:
     Automation::Ref<LogWriter> log_;
     Automation::Ref<Tethra::Connection> connection_;
     Automation::Ref<Brindle::Printer> printer_;
+    // The loader of the firmware step, once it has begun.
+    Automation::Ref<Flashmount::RBFirmwareLoader> loader_;
+    std::string notice_;
     int32_t transferTimeout_ = 0;
     int32_t restoreTimeout_ = 0;
 };

@@ -54,6 +54,7 @@ void PrinterUpdater::UpdateFirmware() {
             return;
         }
         loader->setPrinter(printer_);
+        loader_ = loader;
         setAction(AI_SettingUser);
         report(0);
         CancelPoint();
@@ -92,11 +93,26 @@ void PrinterUpdater::UpdateFirmware() {
             report(0);
             CancelPoint();
             log("Start firmware update to " + Automation::cp1252ToUtf8(loader->KernelID()));
-            loader->Flash(progress);
+            try {
+                loader->Flash(progress);
+            } catch (...) {
+                noteShrunkMedia();
+                throw;
+            }
+            noteShrunkMedia();
             log("Firmware update finished");
             report(100);
         }
     });
+}
+
+void PrinterUpdater::noteShrunkMedia() noexcept {
+    if (!loader_ || !loader_->MediaFoundShrunk())
+        return;
+    // The printer's own size was lost with the update that left it so.
+    notice_ = "The media size of the printer was 1 x 1: an update that was stopped left it so. Set "
+              "\"MEDIA,MEDIA SIZE,WIDTH\" and \"MEDIA,MEDIA SIZE,LENGTH\" to the size of its media by hand.";
+    logQuietly(notice_);
 }
 
 } // namespace Renova

@@ -242,6 +242,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         connection->setPortOpen(true);
         opened = connection->PortOpen();
         checkVersions(printer->RubricVersion(), kFlashSource);
+        checkMediaSize();
 
         WritePrinterDisplayMessage(kPreparingText, 1000, 5);
         ClearPrinterTmp();
@@ -298,8 +299,9 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
             // neither the clean-up nor the restart.
             if (opened)
                 Automation::ignoreError([&] { connection->setPortOpen(false); });
-            Automation::reraise(
-                Automation::Error(holder->Number(), holder->Source(), storingUnfinishedText()), kFlashSource);
+            Automation::reraise(Automation::Error(holder->Number(), holder->Source(),
+                                                  storingUnfinishedText() + NotGivenBack()),
+                                kFlashSource);
         }
         const std::string left = restoreSettings(connection, uploadBegun && bufferReleased);
         if (opened)
@@ -313,15 +315,50 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     }
 }
 
-std::string RBFirmwareLoader::storingUnfinishedText() {
+std::string RBFirmwareLoader::StoringAdvice() {
+    return "Leave it switched on for some minutes more; if its display still shows \"Storing Kernel\" then, "
+           "switch it off and on, check its firmware version and install the firmware again where it is the "
+           "old one.";
+}
+
+std::string RBFirmwareLoader::storingUnfinishedText() const {
     const int32_t limitMs = Platform::Seams::storingLimitMs(StoringLimitMs);
     const bool minutes = limitMs % 60000 == 0;
     const int32_t count = minutes ? limitMs / 60000 : (limitMs + 999) / 1000;
     return "The printer did not finish storing the firmware within " + std::to_string(count) +
            (minutes ? " minute" : " second") + (count == 1 ? "" : "s") +
-           " and was not restarted; nothing more was sent to it. Leave it switched on for some minutes "
-           "more; if its display still shows \"Storing Kernel\" then, switch it off and on, check its "
-           "firmware version and install the firmware again where it is the old one.";
+           " and was not restarted; nothing more was sent to it. " + StoringAdvice();
+}
+
+std::vector<std::string> RBFirmwareLoader::changedValues() const {
+    auto backTo = [](const std::string& key, int32_t value) {
+        return "\"" + key + "\" back to " + std::to_string(value);
+    };
+    std::vector<std::string> values;
+    if (receiveBufferRaised_)
+        values.push_back(backTo(receiveBufferKey_, savedReceiveBuffer_));
+    if (int64_t{savedMediaWidth_} + savedMediaLength_ != 0) {
+        values.push_back(backTo(kMediaWidth, savedMediaWidth_));
+        values.push_back(backTo(kMediaLength, savedMediaLength_));
+    }
+    return values;
+}
+
+std::string RBFirmwareLoader::NotGivenBack() const {
+    return leftText(false, changedValues());
+}
+
+std::string RBFirmwareLoader::leftText(bool kernelLeft, const std::vector<std::string>& values) {
+    if (values.empty() && !kernelLeft)
+        return {};
+    std::string text = " The printer could not be given back what the update changed:";
+    if (kernelLeft)
+        text += std::string(" delete \"") + kKernelFile + "\"" + (values.empty() ? "" : ", and");
+    if (!values.empty())
+        text += " set";
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i == 0 ? " " : i + 1 == values.size() ? " and " : ", ") + values[i];
+    return text + ".";
 }
 
 std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& connection, bool removeKernel) {
@@ -355,16 +392,8 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
             return false;
         }
     };
-    std::vector<std::string> left;
-    auto backTo = [](const std::string& key, int32_t value) {
-        return "\"" + key + "\" back to " + std::to_string(value);
-    };
-    if (receiveBufferRaised_) {
-        const std::string key = receiveBufferKey(printer_->StdIO());
-        const int32_t value = savedReceiveBuffer_;
-        if (!giveBack([&] { restoreReceiveBuffer(0); }))
-            left.push_back(backTo(key, value));
-    }
+    if (receiveBufferRaised_)
+        giveBack([&] { restoreReceiveBuffer(0); });
     // The kernel file fills the room the shrunk image buffer gave tmp:; it
     // goes first, as after a flash that worked, or the media size comes back
     // with tmp: full.
@@ -377,26 +406,12 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
                                         throw;
                                 }
                             });
-    if (mediaSaved) {
-        const int32_t width = savedMediaWidth_;
-        const int32_t length = savedMediaLength_;
-        if (!giveBack([&] { RestoreImageBufferMemory(); })) {
-            left.push_back(backTo(kMediaWidth, width));
-            left.push_back(backTo(kMediaLength, length));
-        }
-    }
+    if (mediaSaved)
+        giveBack([&] { RestoreImageBufferMemory(); });
     if (reopened)
         Automation::ignoreError([&] { connection->setPortOpen(false); });
-    if (left.empty() && !kernelLeft)
-        return {};
-    std::string text = " The printer could not be given back what the update changed:";
-    if (kernelLeft)
-        text += std::string(" delete \"") + kKernelFile + "\"" + (left.empty() ? "" : ", and");
-    if (!left.empty())
-        text += " set";
-    for (size_t i = 0; i < left.size(); ++i)
-        text += (i == 0 ? " " : i + 1 == left.size() ? " and " : ", ") + left[i];
-    return text + ".";
+    // What was not set back is still saved.
+    return leftText(kernelLeft, changedValues());
 }
 
 void RBFirmwareLoader::ClearPrinterTmp() {
@@ -435,6 +450,19 @@ void RBFirmwareLoader::ReleaseImageBufferMemory() {
     savedMediaLength_ = media->Length;
     printer_->ChangeSetupParameter(kMediaWidth, "1");
     printer_->ChangeSetupParameter(kMediaLength, "1");
+}
+
+void RBFirmwareLoader::checkMediaSize() {
+    mediaFoundShrunk_ = false;
+    try {
+        Ref<Brindle::MediaInfo> media = printer_->GetMediaInfo();
+        mediaFoundShrunk_ = media && media->Width <= 1 && media->Length <= 1;
+    } catch (const Automation::Error& error) {
+        // A printer that refuses to tell its media size is flashed all the same.
+        if (!reportedByPrinter(error))
+            throw;
+        printer_->Errors()->Clear();
+    }
 }
 
 void RBFirmwareLoader::RestoreImageBufferMemory() {
@@ -478,6 +506,7 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
                     // Saved first: a printer may apply the change and still
                     // fail its reply, and then the clean-up sets it back.
                     savedReceiveBuffer_ = old;
+                    receiveBufferKey_ = key;
                     receiveBufferRaised_ = true;
                     printer_->ChangeSetupParameter(key, std::to_string(kFlakeReceiveBuffer));
                 }
@@ -512,9 +541,8 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
 }
 
 void RBFirmwareLoader::restoreReceiveBuffer(int32_t timeoutMs) {
-    const std::string key = receiveBufferKey(printer_->StdIO());
-    printer_->Command("SETUP\"" + key + "," + std::to_string(savedReceiveBuffer_) + "\r", nullptr, timeoutMs,
-                      false, false);
+    printer_->Command("SETUP\"" + receiveBufferKey_ + "," + std::to_string(savedReceiveBuffer_) + "\r",
+                      nullptr, timeoutMs, false, false);
     receiveBufferRaised_ = false;
 }
 

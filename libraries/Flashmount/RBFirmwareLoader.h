@@ -4,6 +4,7 @@
 // printer's flakef store it and reboots the printer.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Brindle/Printer.h"
 #include "Gaugely/Progress.h"
@@ -55,6 +56,16 @@ public:
     bool CanUpgrade();
     void ChangeUser(const std::string& Username, const std::string& Password = {});
 
+    // What the flash has changed on the printer and not given back yet, as
+    // the sentence that tells the user to set each back; empty when nothing
+    // is. Asks the printer nothing, so it may be asked at any time.
+    std::string NotGivenBack() const;
+    // Whether the last flash found the media size at 1 x 1, which only a
+    // stopped update leaves; nobody knows the printer's own size any more.
+    bool MediaFoundShrunk() const { return mediaFoundShrunk_; }
+    // What to do with a printer that may still be storing its kernel.
+    static std::string StoringAdvice();
+
 private:
     Automation::Ref<Scoutel::RBFirmwareFile> FirmwareFileObject();
     // 116 with the member's source when there is no printer or no connection.
@@ -66,6 +77,8 @@ private:
     void ClearPrinterTmp();
     int32_t GetPrinterTmpFree();
     void WritePrinterDisplayMessage(const std::string& text, int32_t tone, int32_t duration);
+    // Notes whether the printer's media size is 1 x 1.
+    void checkMediaSize();
     void ReleaseImageBufferMemory();
     void RestoreImageBufferMemory();
     void Upload(const Automation::ByteArray& data, const std::string& file,
@@ -76,7 +89,13 @@ private:
     void restoreReceiveBuffer(int32_t timeoutMs);
     // The error's description where the printer did not finish storing
     // within its limit.
-    static std::string storingUnfinishedText();
+    std::string storingUnfinishedText() const;
+    // The sentence of what could not be given back: the kernel file to
+    // delete, and each value (`"KEY" back to N`) to set back.
+    static std::string leftText(bool kernelLeft, const std::vector<std::string>& values);
+    // Each value the flash changed and has not given back, in the order
+    // they are set back.
+    std::vector<std::string> changedValues() const;
     // After a failure, an abort or a signal: what the upgrade changed on the
     // printer is put back where it can be, the kernel file on tmp: removed
     // first when asked. Where nothing was changed the printer is not asked.
@@ -95,6 +114,8 @@ private:
     // The receive buffer's value before flakef, while it is raised.
     bool receiveBufferRaised_ = false;
     int32_t savedReceiveBuffer_ = 0;
+    std::string receiveBufferKey_;
+    bool mediaFoundShrunk_ = false;
     // The flash's flakef ran into its limit: the printer may still be storing.
     bool storingUnfinished_ = false;
 };

@@ -28,8 +28,16 @@ RunStop::Holding RunStop::Held() {
     return finishing > 0 ? Holding::Finishing : Holding::Nothing;
 }
 
-int& RunStop::count(Holding kind) {
-    return kind == Holding::GivingBack ? givingBack : finishing;
+Automation::Event<>& RunStop::HeldChanged() {
+    static Automation::Event<> changed;
+    return changed;
+}
+
+void RunStop::change(Holding kind, int by) {
+    const Holding before = Held();
+    (kind == Holding::GivingBack ? givingBack : finishing) += by;
+    if (Held() != before)
+        HeldChanged().raise();
 }
 
 } // namespace Platform

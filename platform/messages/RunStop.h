@@ -6,7 +6,10 @@
 //
 // Two kinds of step hold the stop: while a hold lives, the waits do not hear
 // it; it is heard again once the last hold has gone. The user is told which
-// kind keeps the run, as they mean different things for the printer.
+// kind keeps the run, as they mean different things for the printer, and is
+// told at once: a hold may begin after the stop, with no report to carry it.
+#include "automation/Event.h"
+
 namespace Platform {
 
 class RunStop {
@@ -31,11 +34,13 @@ public:
     // What holds the stop now; a clean-up inside a step being finished is
     // what the user waits for.
     static Holding Held();
+    // Raised when what holds the stop changes, as a hold begins or ends.
+    static Automation::Event<>& HeldChanged();
 
     template <Holding kind> class Hold {
     public:
-        Hold() { ++count(kind); }
-        ~Hold() { --count(kind); }
+        Hold() { change(kind, +1); }
+        ~Hold() { change(kind, -1); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
     };
@@ -43,7 +48,7 @@ public:
     using GiveBack = Hold<Holding::GivingBack>;
 
 private:
-    static int& count(Holding kind);
+    static void change(Holding kind, int by);
 };
 
 } // namespace Platform

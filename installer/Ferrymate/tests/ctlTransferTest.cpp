@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ErrorNumber.h"
@@ -146,33 +147,53 @@ TEST_F(TransferTest, AnAbortInAStepThatCannotBeStoppedSaysAtOnceThatTheRunEndsAf
     again->AddPrinter("Com1", "Printer on com1");
     again->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
     auto* label = again->findChild<QLabel*>("lblAbort");
+    const std::string givingBack = "The printer is being given back what \"Update firmware\" changed: the "
+                                   "installation stops after that.";
+    QSignalSpy told(again.get(), &ctlTransfer::AbortWaits);
     {
         // The loader holds the run's stop while it stores the kernel.
         Platform::RunStop::Finish storing;
         again->Progress("Kernel wird gespeichert", 70, "Com1", Renova::AI_UpdatingFirmware, cancel);
         again->findChild<QPushButton*>("cmdAbort")->click();
         EXPECT_EQ(label->text().toStdString(), flashing);
+        {
+            // A clean-up that begins meanwhile is what the run waits for now.
+            Platform::RunStop::GiveBack cleanUp;
+            EXPECT_EQ(label->text().toStdString(), givingBack);
+        }
+        EXPECT_EQ(label->text().toStdString(), flashing);
     }
+    EXPECT_EQ(told.count(), 3);
     again->Progress("", 100, "Com1", Renova::AI_Rebooting, cancel);
     EXPECT_EQ(label->text().toStdString(), flashing);
     EXPECT_EQ(again->AbortWaitsOn(), Platform::RunStop::Holding::Finishing);
 
-    // Clicked while a stopped flash gives the printer back what it changed:
-    // that is what the run waits for, not a step being finished.
-    auto undoing = std::make_unique<ctlTransfer>();
-    undoing->AddPrinter("Com1", "Printer on com1");
-    undoing->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
-    undoing->Progress("Uploading Firmware", 40, "Com1", Renova::AI_UpdatingFirmware, cancel);
-    {
-        Platform::RunStop::GiveBack cleanUp;
-        undoing->findChild<QPushButton*>("cmdAbort")->click();
+    // Clicked while a stopped flash gives the printer back what it changed,
+    // or during the upload that the click stops and whose clean-up then
+    // reports nothing: that is what the run waits for, not a step being
+    // finished, told as soon as both hold.
+    for (bool clickedFirst : {false, true}) {
+        SCOPED_TRACE(clickedFirst ? "clicked during the upload" : "clicked during the clean-up");
+        auto undoing = std::make_unique<ctlTransfer>();
+        QSignalSpy toldOnce(undoing.get(), &ctlTransfer::AbortWaits);
+        auto* undoingLabel = undoing->findChild<QLabel*>("lblAbort");
+        undoing->AddPrinter("Com1", "Printer on com1");
+        undoing->UpdateStart(actionList({Renova::AI_UpdatingFirmware, Renova::AI_Rebooting}), "Com1");
+        undoing->Progress("Uploading Firmware", 40, "Com1", Renova::AI_UpdatingFirmware, cancel);
+        if (clickedFirst)
+            undoing->findChild<QPushButton*>("cmdAbort")->click();
+        EXPECT_EQ(undoingLabel->text().toStdString(), "");
+        {
+            Platform::RunStop::GiveBack cleanUp;
+            if (!clickedFirst)
+                undoing->findChild<QPushButton*>("cmdAbort")->click();
+            EXPECT_EQ(undoingLabel->text().toStdString(), givingBack);
+        }
+        EXPECT_EQ(undoingLabel->text().toStdString(), givingBack);
+        EXPECT_EQ(toldOnce.count(), 1);
+        EXPECT_EQ(undoing->AbortWaitsOn(), Platform::RunStop::Holding::GivingBack);
+        EXPECT_EQ(undoing->AbortWaitsFor(), "Update firmware");
     }
-    EXPECT_EQ(
-        undoing->findChild<QLabel*>("lblAbort")->text().toStdString(),
-        "The printer is being given back what \"Update firmware\" changed: the installation stops after "
-        "that.");
-    EXPECT_EQ(undoing->AbortWaitsOn(), Platform::RunStop::Holding::GivingBack);
-    EXPECT_EQ(undoing->AbortWaitsFor(), "Update firmware");
 
     // Clicked before the storing's first report: that report says it.
     {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -86,8 +87,8 @@ protected:
     // The wizard and its robot (wizard-child) with the package of this test,
     // for the printer on COM1 or, where one is named, the network printer.
     void startChild(const char* mode, const std::map<QString, QString>& variables = {},
-                    bool hangUpIgnored = false, const QString& address = {}) {
-        QStringList arguments{mode, QString::fromStdString(package())};
+                    bool hangUpIgnored = false, const QString& address = {}, const std::string& file = {}) {
+        QStringList arguments{mode, QString::fromStdString(file.empty() ? package() : file)};
         if (!address.isEmpty())
             arguments << address;
         ASSERT_NO_FATAL_FAILURE(launch(WIZARD_CHILD_PROGRAM, arguments, variables, hangUpIgnored));
@@ -245,6 +246,15 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
     const char* const dispatch = "127.0.0.5 (Dispatch)";
     const PrinterSim::Profile plain = PrinterSim::Profile::forVersion("8.10");
     const PrinterSim::FaultPlan slowFlash{*PrinterSim::Fault::parse("slow-flakef@8000")};
+    // tmp: takes the demo kernel only once the image buffer is shrunk.
+    PrinterSim::Profile tight = plain;
+    tight.ramKb = 16;
+    // The demo firmware made 16 MiB long, onto a printer that takes it only
+    // with the image buffer shrunk, and whose cat stops reading it.
+    constexpr int BigKernel = 16 << 20;
+    constexpr qint64 StallAt = 100000;
+    PrinterSim::Profile bigTight = plain;
+    bigTight.ramKb = BigKernel / 1024 * 4;
     // A printer that runs a program, which only a break string the package lacks stops.
     PrinterSim::Profile running = plain;
     running.breakString = "\x1bx\r";
@@ -277,11 +287,21 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         // it ends is the wait for the kernel's storing.
         {"flash, second signal",
          SIGINT,
-         plain,
+         tight,
          {*PrinterSim::Fault::parse("slow-flakef@60000")},
          false,
          {},
          [this] { return received("flakef"); },
+         {},
+         {},
+         true},
+        {"clean-up, second signal",
+         SIGTERM,
+         bigTight,
+         {*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt))},
+         true,
+         {},
+         [this] { return printer->heldUploadBytes() == StallAt; },
          {},
          {},
          true},
@@ -345,29 +365,66 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         } else {
             ASSERT_NO_FATAL_FAILURE(openPrinter(phase.profile, phase.faults));
         }
+        const bool cleanUp = name.starts_with("clean-up");
+        std::string firmware;
+        if (cleanUp) {
+            firmware = home() + "/" + DemoFiles::FirmwareImage;
+            std::filesystem::resize_file(firmware, BigKernel);
+        }
         ASSERT_NO_FATAL_FAILURE(startChild(asked ? "hold" : "run", variables, false,
-                                           phase.network ? printer->address() : QString()));
+                                           phase.network ? printer->address() : QString(), firmware));
         ASSERT_TRUE(asked ? childSays("asked " + phase.question) : Platform::WaitUntil(phase.when, kLimitMs))
             << output;
+        // The printer then hangs: its replies begin and never end.
+        if (cleanUp)
+            printer->addFault(*PrinterSim::Fault::parse("unfinished-reply"));
         ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
         const bool flashed = name.starts_with("flash");
+        const std::string media = " The printer could not be given back what the update changed: set "
+                                  "\"MEDIA,MEDIA SIZE,WIDTH\" back to 832 and \"MEDIA,MEDIA SIZE,LENGTH\" "
+                                  "back to 1200.";
         const std::string waits =
-            "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
-            "cannot be stopped: it is being finished, and Kestrup ends after it. A second "
-            "signal ends Kestrup at once.";
+            cleanUp ? "Kestrup: SIGTERM received. 127.0.0.5 (Dispatch) is being given back what \"Update "
+                      "firmware\" changed, and Kestrup ends after that. A second signal ends Kestrup at once."
+                    : "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
+                      "cannot be stopped: it is being finished, and Kestrup ends after it. A second "
+                      "signal ends Kestrup at once.";
         if (flashed) {
             // Told while the flash still runs (it takes eight seconds).
             EXPECT_TRUE(childSays(waits, true)) << errors;
             EXPECT_EQ(log().find("Firmware update finished"), std::string::npos) << log();
         }
+        if (cleanUp) {
+            // The stopped upload's clean-up reports nothing: it is told as
+            // it begins, before its first command to the hung printer has
+            // waited half a second.
+            QElapsedTimer sinceRemoval;
+            ASSERT_TRUE(Platform::WaitUntil(
+                [&] {
+                    readChild();
+                    if (!sinceRemoval.isValid() && received("rm tmp:KERNEL.BIN"))
+                        sinceRemoval.start();
+                    return errors.find(waits + "\n") != std::string::npos ||
+                           child->state() != QProcess::Running;
+                },
+                kLimitMs))
+                << errors;
+            ASSERT_NE(errors.find(waits + "\n"), std::string::npos) << errors;
+            EXPECT_TRUE(!sinceRemoval.isValid() || sinceRemoval.elapsed() < 500) << sinceRemoval.elapsed();
+        }
         if (phase.insists) {
             // The user insists: the program ends at once, and says what the
-            // printer may be left doing.
+            // printer may be left doing and what the update left changed.
             const std::string left =
-                "\"Update firmware\" of Com1 (Printer on com1) was not finished: the printer "
-                "may still be storing its firmware. Leave it switched on until it has "
-                "restarted, then check its firmware version and install again if it is not "
-                "the new one.";
+                cleanUp
+                    ? "127.0.0.5 (Dispatch) was not given back all that \"Update firmware\" changed: delete "
+                      "tmp:KERNEL.BIN where it is left." +
+                          media
+                    : "\"Update firmware\" of Com1 (Printer on com1) was not finished: the printer may still "
+                      "be storing its firmware. Leave it switched on for some minutes more; if its display "
+                      "still shows \"Storing Kernel\" then, switch it off and on, check its firmware version "
+                      "and install the firmware again where it is the old one." +
+                          media;
             ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
             EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
             EXPECT_EQ(toldOnError(),
@@ -377,7 +434,9 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
             EXPECT_NE(log().find("\tKestrup was ended by a second SIGTERM. " + left + "\r\n"),
                       std::string::npos)
                 << log();
-            // Ended while the printer stored the kernel: it was never restarted.
+            // Ended while the printer stored the kernel (or was given back
+            // what a stopped upload changed): it was never restarted.
+            EXPECT_EQ(received("flakef"), flashed);
             EXPECT_FALSE(received("REBOOT"));
             EXPECT_EQ(log().find("Firmware update finished"), std::string::npos) << log();
             printer.reset();

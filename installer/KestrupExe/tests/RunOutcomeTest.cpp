@@ -11,6 +11,19 @@ TEST(RunOutcome, AnAbortThatStoppedNothingSaysEveryPrinterWasUpdated) {
     RunOutcome alone({"Com1 (Printer on com1)"});
     alone.setUpdated(0);
     EXPECT_EQ(alone.ReportText(), RunOutcome::FinishedText);
+    // What the run found that the user must set right by hand follows the
+    // printer, updated or not.
+    const std::string notice = "The media size of the printer was 1 x 1.";
+    RunOutcome noticed({"Com1 (Printer on com1)"});
+    noticed.setUpdated(0, notice);
+    EXPECT_EQ(noticed.ReportText(),
+              "The Wizard is finished with the installation\n\nUpdated:\nCom1 (Printer on "
+              "com1): " +
+                  notice + "\n\nSee the log file for more information.");
+    noticed.setFailed(0, "Error: Device full(50044)", notice);
+    EXPECT_EQ(noticed.ReportText(),
+              std::string(RunOutcome::FailedText) +
+                  "\n\nNot updated:\nCom1 (Printer on com1): Error: Device full(50044) " + notice);
     alone.setAborted();
     EXPECT_EQ(alone.ReportText(),
               "The Wizard is finished with the installation\n\n"

@@ -6,6 +6,7 @@
 #include "ErrorNumber.h"
 #include "FlashBench.h"
 #include "Tethra/SerPort.h"
+#include "seams/Seams.h"
 
 using namespace FlashTesting;
 
@@ -97,37 +98,55 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
     }
 }
 
-TEST(FlashSerial, AFailureBeforeFlakefEndsLeavesTheSettingsAsTheyWere) {
+TEST(FlashSerial, AFailureBeforeFlakefEndsLeavesTheSettingsAsTheyWereOrNamesThem) {
     // Too little room on tmp: at first, so the media size is shrunk too.
     PrinterSim::Profile profile = profileOf("7.40", 300);
     profile.ramKb = 64;
-    for (bool raiseUnanswered : {false, true}) {
-        SCOPED_TRACE(raiseUnanswered ? "the raise unanswered" : "flakef fails");
-        PrinterSim::Fault fails;
-        fails.kind = PrinterSim::Fault::FlakefFails;
-        FlashBench bench(profile, {fails}, Serial);
+    Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "1500"}});
+    for (const char* run : {"flakef fails", "the raise unanswered", "the storing never ends"}) {
+        SCOPED_TRACE(run);
+        const bool raiseUnanswered = std::string_view(run) == "the raise unanswered";
+        const bool neverEnds = std::string_view(run) == "the storing never ends";
+        PrinterSim::Fault fault;
+        fault.kind = PrinterSim::Fault::FlakefFails;
+        if (neverEnds)
+            fault = *PrinterSim::Fault::parse("slow-flakef@60000");
+        FlashBench bench(profile, {fault}, Serial);
         if (raiseUnanswered)
             bench.printer->AddClient(Automation::New<LosesTheRaisesReply>(bench.sim));
         bench.load(kernelImage("Rubric 7.60", 16384));
         auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
-        EXPECT_EQ(error.Number(), raiseUnanswered ? 119 : 50044);
+        EXPECT_EQ(error.Number(), raiseUnanswered ? 119 : neverEnds ? 120 : 50044);
         EXPECT_TRUE(error.Source().ends_with(">RBFirmwareLoader:Flake Method>RBFirmwareLoader:Flash Method"))
             << error.Source();
-        EXPECT_EQ(error.Description().find("could not be given back"), std::string::npos)
-            << error.Description();
         EXPECT_TRUE(
-            bench.receivedInOrder({"SETUP\"MEDIA,MEDIA SIZE,WIDTH,1", "SETUP\"SER-COM,UART1,REC BUF,600",
-                                   "SETUP\"SER-COM,UART1,REC BUF,300"}));
+            bench.receivedInOrder({"SETUP\"MEDIA,MEDIA SIZE,WIDTH,1", "SETUP\"SER-COM,UART1,REC BUF,600"}));
         EXPECT_EQ(bench.received("RUN\"flakef tmp:KERNEL.BIN"), !raiseUnanswered);
-        EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "300");
-        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "1248");
-        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
-        EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
-        EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
         EXPECT_FALSE(bench.received("REBOOT"));
         EXPECT_EQ(bench.recorder->last, 0);
         EXPECT_TRUE(bench.connection->PortOpen());
         bench.connection->setPortOpen(false);
         EXPECT_FALSE(bench.connection->PortOpen());
+        if (neverEnds) {
+            // Nothing more is sent to a printer that may still be storing:
+            // the error names each value the update changed, to set back by hand.
+            EXPECT_TRUE(error.Description().ends_with(
+                " The printer could not be given back what the update changed: set \"SER-COM,UART1,REC BUF\" "
+                "back to 300, \"MEDIA,MEDIA SIZE,WIDTH\" back to 1248 and \"MEDIA,MEDIA SIZE,LENGTH\" back "
+                "to 1200."))
+                << error.Description();
+            EXPECT_TRUE(nothingAfterFlakef(bench.sim));
+            EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "600");
+            continue;
+        }
+        EXPECT_EQ(error.Description().find("could not be given back"), std::string::npos)
+            << error.Description();
+        EXPECT_TRUE(
+            bench.receivedInOrder({"SETUP\"SER-COM,UART1,REC BUF,600", "SETUP\"SER-COM,UART1,REC BUF,300"}));
+        EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "300");
+        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "1248");
+        EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
+        EXPECT_FALSE(bench.sim.files().contains("tmp:KERNEL.BIN"));
+        EXPECT_TRUE(bench.sim.storedKernels().isEmpty());
     }
 }

@@ -226,6 +226,7 @@ TEST(RBFirmwareLoader, RoomOnTmpAndTheImageBuffer) {
         bench.loader->Flash(bench.progress);
         EXPECT_FALSE(bench.receivedStartingWith("SETUP\"MEDIA"));
         EXPECT_EQ(bench.sim.storedKernels().size(), 1);
+        EXPECT_FALSE(bench.loader->MediaFoundShrunk());
     }
     {
         FlashBench bench(profile, {}, FlashBench::Link::Tcp);
@@ -254,13 +255,17 @@ TEST(RBFirmwareLoader, RoomOnTmpAndTheImageBuffer) {
     }
     {
         // On a printer that an earlier update left at 1 x 1, 1 x 1 is never
-        // taken for its own size: nothing is saved, nothing given back.
-        FlashBench bench(profile, {}, FlashBench::Link::Tcp);
-        ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,WIDTH", "1"));
-        ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,LENGTH", "1"));
-        bench.load(kernelImage("Rubric 8.10", exact + 124800 + 1));
-        EXPECT_EQ(errorNumberOf([&] { bench.loader->Flash(bench.progress); }), 124);
-        EXPECT_FALSE(bench.receivedStartingWith("SETUP\"MEDIA"));
+        // taken for its own size: nothing is saved, nothing given back; the
+        // flash tells that it found it, whether the kernel fits or not.
+        for (size_t size : {exact, exact + 124800 + 1}) {
+            FlashBench bench(profile, {}, FlashBench::Link::Tcp);
+            ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,WIDTH", "1"));
+            ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,LENGTH", "1"));
+            bench.load(kernelImage("Rubric 8.10", size));
+            EXPECT_EQ(errorNumberOf([&] { bench.loader->Flash(bench.progress); }), size == exact ? 0 : 124);
+            EXPECT_FALSE(bench.receivedStartingWith("SETUP\"MEDIA"));
+            EXPECT_TRUE(bench.loader->MediaFoundShrunk());
+        }
     }
 }
 

@@ -255,6 +255,9 @@ TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
     using Platform::RunStop;
     RunStop::Clear();
     EXPECT_FALSE(RunStop::Requested());
+    // Each change of what holds it is told as it happens, with the new hold in place.
+    std::vector<RunStop::Holding> told;
+    auto listening = RunStop::HeldChanged().connect([&] { told.push_back(RunStop::Held()); });
     RunStop::Request();
     {
         RunStop::Finish storing;
@@ -264,6 +267,7 @@ TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
             RunStop::GiveBack cleanUp;
             EXPECT_FALSE(RunStop::Requested());
             EXPECT_EQ(RunStop::Held(), RunStop::Holding::GivingBack);
+            RunStop::Finish inner;
         }
         // The outer step still holds it.
         EXPECT_FALSE(RunStop::Requested());
@@ -273,6 +277,8 @@ TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
         RunStop::GiveBack cleanUp;
         EXPECT_EQ(RunStop::Held(), RunStop::Holding::GivingBack);
     }
+    using enum RunStop::Holding;
+    EXPECT_EQ(told, (std::vector{Finishing, GivingBack, Finishing, Nothing, GivingBack, Nothing}));
     EXPECT_TRUE(RunStop::Requested());
     EXPECT_EQ(RunStop::Held(), RunStop::Holding::Nothing);
     RunStop::Clear();
