@@ -237,7 +237,38 @@ TEST(SerPort, TheControlsErrorsReachTheCallerWithTheControlsText) {
     auto error = raisedError([&] { connection->setPortOpen(true); });
     EXPECT_EQ(error.Number(), 8002);
     EXPECT_EQ(error.Source(), "Connection:PortOpen Property Let");
-    EXPECT_NE(error.Description().find("COM5"), std::string::npos);
+    EXPECT_TRUE(error.Description().starts_with("Invalid port number: COM5 (")) << error.Description();
+
+    // A line that worked goes down and its device goes away (an adapter
+    // pulled out): a wait hears that it is no longer open, a close lets the
+    // device go, and the next open, closed first or not, tells of the line
+    // that went away, naming it, not of a wrong setting.
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed first" : "opened again");
+        auto pty = std::make_unique<Pty>();
+        const std::string com7 = folder.file("COM7");
+        ASSERT_EQ(::symlink(pty->slaveName().c_str(), com7.c_str()), 0);
+        auto line = Tethra::Global::CreateSerialConnectionObj(7, 115200, 1, 8, 1, 0);
+        line->setPortOpen(true);
+        ASSERT_EQ(::unlink(com7.c_str()), 0);
+        pty.reset();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                line->ProcessEvents();
+                return !line->PortOpen();
+            },
+            2000));
+        if (closed) {
+            line->setPortOpen(false);
+            EXPECT_FALSE(line->PortObject().as<SerPort>()->SerComm()->PortOpen()) << "the device is held";
+        }
+        error = raisedError([&] { line->setPortOpen(true); });
+        EXPECT_EQ(error.Number(), 8002);
+        EXPECT_EQ(error.Source(), "Connection:PortOpen Property Let");
+        EXPECT_TRUE(error.Description().starts_with("The serial line COM7 went away after it had worked (" +
+                                                    com7 + ": " + std::strerror(ENOENT) + "): "))
+            << error.Description();
+    }
 
     // A device the user may not open names the group that may.
     std::string device = folder.file("COM6");
