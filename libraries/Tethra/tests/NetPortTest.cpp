@@ -263,10 +263,12 @@ TEST(NetPort, AnOpenNobodyAnswersFailsWith107OrAtTheRunsStopWith113AndChangesNot
          {std::pair{connectionTo(silent.port()), NetCommWrapper::ConnectLimitMs},
           std::pair{held, NetPort::ReadyLimitMs}}) {
         SCOPED_TRACE(limitMs);
+        // Heard at once (within a pump's slice, here with room for a loaded
+        // machine), far within the wait's own limit.
         QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
         auto started = std::chrono::steady_clock::now();
         auto stopped = raisedError([&] { opening->setPortOpen(true); });
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(limitMs));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 + 800));
         Platform::RunStop::Clear();
         EXPECT_TRUE(isLibraryError(stopped, 113, "Connection:PortOpen Property Let"));
         EXPECT_FALSE(opening->PortOpen());

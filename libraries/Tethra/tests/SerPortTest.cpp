@@ -153,6 +153,23 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
     EXPECT_EQ(log.take(), (std::vector<std::string>{"Closed"}));
     EXPECT_TRUE(WaitUntil([&] { return reader.size() >= text.size() + tail.size(); }, 3000));
     EXPECT_TRUE(reader.bytes() == text + tail);
+
+    // Once the run is stopped, the close waits for a line that does not
+    // move a moment more, not the drain's whole limit.
+    line.connection->setPortOpen(true);
+    reader.setReading(false);
+    for (unsigned i = 0; !held(); ++i)
+        line.port->SerComm()->setOutput(Automation::Variant(randomBytes(4000, 200 + i)));
+    constexpr int StopMs = 200;
+    QTimer::singleShot(StopMs, [] { Platform::RunStop::Request(); });
+    const auto started = std::chrono::steady_clock::now();
+    line.connection->setPortOpen(false);
+    const auto took = std::chrono::steady_clock::now() - started;
+    Platform::RunStop::Clear();
+    EXPECT_FALSE(line.connection->PortOpen());
+    EXPECT_GE(took, std::chrono::milliseconds(StopMs)) << "the output left before the stop";
+    EXPECT_LT(took, std::chrono::milliseconds(StopMs + SerPort::StoppedDrainMs + 500));
+    reader.setReading(true);
 }
 
 TEST(SerPort, CancelAndAbortEndTheSendWith113AndDestroyClosesAtOnce) {
