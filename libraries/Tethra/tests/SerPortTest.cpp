@@ -397,5 +397,7 @@ TEST(SerPort, ASendWhoseLastBlockTheLineDropsEndsWithTheLinesError) {
     EXPECT_EQ(error.Source(), "Connection:Send Method");
     EXPECT_NE(error.Description().find("COM1"), std::string::npos) << error.Description();
     EXPECT_NE(error.Description().find(std::strerror(EIO)), std::string::npos) << error.Description();
+    // The next send, too, says why the line cannot take it.
+    EXPECT_EQ(raisedError([&] { connection->Send("REBOOT\r"); }).Description(), error.Description());
     connection->setPortOpen(false);
 }
