@@ -168,7 +168,7 @@ std::string ProtocolHandler::Command(std::string& Expression,
         case Outcome::TimedOut:
             ErrorTextProvider::RaiseLibraryError(120, waitSource);
         case Outcome::LinkDropped:
-            ErrorTextProvider::RaiseLibraryError(108, waitSource);
+            Connection->raiseLinkLost(waitSource);
         case Outcome::Cancelled:
             stop_.setAbort(false);
             Abort();

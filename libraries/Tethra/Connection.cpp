@@ -7,6 +7,7 @@
 #include "Tethra/SerPort.h"
 #include "Tethra/modClassIDGenerator.h"
 #include "Tickard/Timer.h"
+#include "automation/IgnoreError.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
 #include "messages/StopQuestion.h"
@@ -150,6 +151,7 @@ void Connection::switchPort(int32_t type) {
         ~Switching() { flag = false; }
     } switching(switching_);
 
+    openedLink_.clear();
     if (iport_) {
         std::string className = portClassName(port_);
         settings_.ensure(PortType(), className);
@@ -205,14 +207,33 @@ void Connection::setPortOpen(bool value) {
     }
     int32_t noted = openCount_;
     openCount_ = value ? noted + 1 : std::max(0, noted - 1);
+    const char* source = "Connection:PortOpen Property Let";
+    // Whether the link to open is the one that was open before, unchanged.
+    bool again = false;
+    if (value && !openedLink_.empty())
+        Automation::ignoreError([&] { again = port.ConnectString() == openedLink_; });
     try {
         bool wanted = openCount_ != 0;
-        if (port.PortOpen() != wanted)
+        // A close reaches a port whose link went down too: a serial line
+        // that did holds its device until it is closed.
+        if (port.PortOpen() != wanted || !wanted) {
             port.setPortOpen(wanted);
+            if (wanted)
+                Automation::ignoreError([&] { openedLink_ = port.ConnectString(); });
+        }
     } catch (const Automation::Error& error) {
         openCount_ = noted;
-        ErrorTextProvider::RaiseAgain(error, "Connection:PortOpen Property Let");
+        if (again)
+            if (std::string lost = port.lostLinkText(error); !lost.empty())
+                Automation::raise(error.Number(), source, lost);
+        ErrorTextProvider::RaiseAgain(error, source);
     }
+}
+
+void Connection::raiseLinkLost(const std::string& source) {
+    if (iport_)
+        iport_->raiseLinkDownError(source);
+    ErrorTextProvider::RaiseLibraryError(108, source);
 }
 
 void Connection::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress,

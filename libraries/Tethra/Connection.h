@@ -52,8 +52,13 @@ public:
     std::string ConnectString();
     bool PortOpen();
     // Counted: the first opener opens the port, the last closer closes it.
+    // An open that fails for the link that this connection opened before
+    // tells of the printer or line that went away.
     void setPortOpen(bool value);
     bool Busy() const { return busy_; }
+    // The error of the link that went down while open (a wait found PortOpen
+    // False): the serial line's own, else 108.
+    [[noreturn]] void raiseLinkLost(const std::string& source);
     void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
               int32_t lStallLimitMs = 0);
     Automation::Variant ClassDebugID() const { return Automation::Variant(instanceId_); }
@@ -86,6 +91,8 @@ private:
     Automation::Ref<Automation::Object> port_;
     Automation::Ref<IPort> iport_;
     ConnectionSettings settings_;
+    // The ConnectString of the link last opened, while the port is the same.
+    std::string openedLink_;
 };
 
 } // namespace Tethra

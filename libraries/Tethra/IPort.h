@@ -5,6 +5,7 @@
 
 #include "Gaugely/Progress.h"
 #include "Proptree/Properties.h"
+#include "automation/Error.h"
 #include "automation/Object.h"
 #include "automation/Ref.h"
 #include "automation/Variant.h"
@@ -42,6 +43,15 @@ public:
                       const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
                       int32_t lStallLimitMs = 0) = 0;
     virtual void ProcessEvents() = 0;
+
+    // For a link that went down while it was open (a wait found PortOpen
+    // False): raises the error the link gave as it went down, where it gave
+    // one (a serial line's names the port and why).
+    virtual void raiseLinkDownError(const std::string& source) = 0;
+    // For an open that failed with `error` on a link that worked before:
+    // the text that tells of the printer or line that went away, naming it;
+    // empty where the failure says something else.
+    virtual std::string lostLinkText(const Automation::Error& error) = 0;
 };
 
 } // namespace Tethra

@@ -134,6 +134,15 @@ void NetPort::openLink() {
     } while (!readyToSend_);
 }
 
+std::string NetPort::lostLinkText(const Automation::Error& error) {
+    if (error.Number() != 107)
+        return {};
+    return "The printer at " + RemoteHost() + ", port " + RemotePort() +
+           ", went away after it had been reached: it was switched off or restarted, or its network "
+           "connection was lost. Check that the printer is switched on and connected to the network, then "
+           "install again.";
+}
+
 void NetPort::closeLink() {
     // With Linger on, what is queued still goes out before the FIN.
     wrapper()->setLinger(true);

@@ -37,6 +37,8 @@ public:
     void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
               int32_t lStallLimitMs = 0) override;
     void ProcessEvents() override;
+    // An open that reaches no printer at the address (107).
+    std::string lostLinkText(const Automation::Error& error) override;
 
     // INetCommClient
     Automation::Ref<NetCommWrapper> NetComm() override { return wrapper_; }

@@ -27,6 +27,7 @@ public:
     Automation::Ref<Proptree::Properties> Properties() override;
     Automation::Ref<Connection> Parent() override { return parent_.lock(); }
     void setParent(const Automation::Ref<Connection>& value) override { parent_ = value; }
+    void raiseLinkDownError(const std::string&) override {}
 
 protected:
     PortBase(std::string className, PortSettings::UnknownSetting unknownSetting)

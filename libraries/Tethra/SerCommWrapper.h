@@ -55,6 +55,8 @@ public:
     void setSettings(const std::string& value) { control()->setSettings(value); }
     bool PortOpen() const { return control()->PortOpen(); }
     void setPortOpen(bool value) { control()->setPortOpen(value); }
+    bool LineDown() const { return control()->LineDown(); }
+    std::string LineDownText() const { return control()->LineDownText(); }
     bool Shutdown() const { return control()->Shutdown(); }
     void setShutdown(bool value) { control()->setShutdown(value); }
     // Blocks for a moment in the event loop, so that callers' loops never spin.

@@ -11,6 +11,8 @@
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "messages/MessagePump.h"
+#include "messages/StopQuestion.h"
+#include "serial/SaxComm8.h"
 
 namespace Tethra {
 
@@ -223,22 +225,57 @@ void SerPort::setPortOpen(bool value) {
     if (Busy())
         ErrorTextProvider::RaiseLibraryError(121, "SerPort:OpenPort Property");
     try {
-        bool old = wrapper()->PortOpen();
+        bool old = PortOpen();
         if (value && !old) {
+            // A line that went down still holds its device: it is let go first.
+            if (wrapper()->PortOpen())
+                wrapper()->setPortOpen(false);
             wrapper()->setPortOpen(true);
             if (!wrapper()->PortOpen())
                 ErrorTextProvider::RaiseLibraryError(107, {});
-        } else if (!value && old) {
-            // What is still queued may drain for a while; the kernel's queue
-            // announces no event, so it is looked at between short waits.
-            Platform::WaitUntil([this] { return wrapper()->OutBufferCount() == 0; }, DrainLimitMs);
+        } else if (!value && wrapper()->PortOpen()) {
+            drainBeforeClose();
             wrapper()->setPortOpen(false);
         }
-        if (wrapper()->PortOpen() != old)
+        if (PortOpen() != old)
             raiseOnPortOpenChanged();
     } catch (const Automation::Error& error) {
         ErrorTextProvider::RaiseAgain(error, "SerPort:OpenPort Property");
     }
+}
+
+// What is still queued may drain for a while; the kernel's queue announces
+// no event, so it is looked at between short waits. (A line that went down
+// has nothing queued.)
+void SerPort::drainBeforeClose() {
+    auto timer = Automation::New<Tickard::Timer>();
+    timer->Reset();
+    int32_t limit = DrainLimitMs;
+    Platform::StopQuestion stop;
+    Platform::WaitUntil(
+        [&] {
+            if (stop.Ask())
+                limit = std::min(limit, timer->Elapsed() + StoppedDrainMs);
+            return wrapper()->OutBufferCount() == 0 || timer->Elapsed() > limit;
+        },
+        DrainLimitMs);
+}
+
+void SerPort::raiseLinkDownError(const std::string& source) {
+    if (std::string down = wrapper()->LineDownText(); !down.empty())
+        Automation::raise(Platform::Serial::SaxComm8Error::DeviceNotOpen, source, down + ".");
+}
+
+std::string SerPort::lostLinkText(const Automation::Error& error) {
+    if (error.Number() != Platform::Serial::SaxComm8Error::InvalidPortNumber)
+        return {};
+    // The control says why: the device's name and the system's reason.
+    const std::string& said = error.Description();
+    const size_t why = said.find(" (");
+    return "The serial line COM" + std::to_string(wrapper()->CommPort()) + " went away after it had worked" +
+           (why == std::string::npos ? std::string() : said.substr(why)) +
+           ": its USB serial adapter was unplugged, or its device was removed. Check that the printer is "
+           "switched on and that its cable and adapter are plugged in, then install again.";
 }
 
 Automation::ByteArray SerPort::Received() {
@@ -273,7 +310,8 @@ void SerPort::Receive() {
 
 void SerPort::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress,
                    int32_t lStallLimitMs) {
-    if (!PortOpen())
+    // A line that went down fails the send with its own error, below.
+    if (!wrapper()->PortOpen())
         ErrorTextProvider::RaiseLibraryError(102, "SerPort:Send method");
     if (Busy())
         ErrorTextProvider::RaiseLibraryError(121, "SerPort:Send method");

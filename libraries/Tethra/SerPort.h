@@ -40,13 +40,19 @@ public:
 
     // IPort
     std::string ConnectString() override;
-    bool PortOpen() override { return wrapper()->PortOpen(); }
+    // A line that went down is not open, as a network link that dropped is
+    // not: a wait hears it, and the next open opens the device afresh.
+    bool PortOpen() override { return wrapper()->PortOpen() && !wrapper()->LineDown(); }
     void setPortOpen(bool value) override;
     Automation::ByteArray Received() override;
     void Destroy() override;
     void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
               int32_t lStallLimitMs = 0) override;
     void ProcessEvents() override;
+    // The line's own error: "The line of COM1 is down (Input/output error)."
+    void raiseLinkDownError(const std::string& source) override;
+    // An open that finds no device for the COM port (8002).
+    std::string lostLinkText(const Automation::Error& error) override;
 
     // ISerCommClient
     Automation::Ref<SerCommWrapper> SerComm() override { return wrapper_; }
@@ -70,12 +76,18 @@ public:
 
     // How long a close, or the end of a send, waits for the output to drain.
     static constexpr int32_t DrainLimitMs = 3000;
+    // How long a close still waits once the run is stopped: a line that
+    // moves takes what is queued by then (the line that puts a cut frame's
+    // changes back, say).
+    static constexpr int32_t StoppedDrainMs = 500;
 
 private:
     SerCommWrapper* wrapper() const { return wrapper_.operator->(); }
     // Stores one line value if the control takes the settings text made with it.
     void setLineValue(int32_t& field, int32_t value, const char* source);
     void refuseWhileOpen(const char* source);
+    // Until the output has left, for DrainLimitMs, or shortly after the run's stop.
+    void drainBeforeClose();
     void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress,
                   int32_t stallLimitMs);
     // Until the last block has left, or for DrainLimitMs.

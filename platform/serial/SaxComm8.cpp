@@ -150,6 +150,8 @@ void SaxComm8::setPortOpen(bool value) {
         closeLine();
         return;
     }
+    lineDown_ = false;
+    lineError_ = 0;
     std::string path = comPortDevice(portNumber(commPort_));
     if (path.empty())
         fail(SaxComm8Error::InvalidPortNumber,
@@ -177,8 +179,6 @@ void SaxComm8::setPortOpen(bool value) {
     inBuf_.clear();
     outBuf_.clear();
     outHead_ = 0;
-    lineDown_ = false;
-    lineError_ = 0;
     readNotifier_->setSocket(device_.fd());
     writeNotifier_->setSocket(device_.fd());
     updateReadNotifier();
@@ -302,8 +302,13 @@ void SaxComm8::setOutput(const Automation::Variant& value) {
         invalidValue("Output takes text or bytes, not " + value.typeName());
     // What was queued for a line that is down never leaves: the sender must know.
     if (lineDown_)
-        fail(SaxComm8Error::DeviceNotOpen, "The line of " + commPort_ + " is down (" +
-                                               std::strerror(lineError_) + "): nothing can be sent");
+        fail(SaxComm8Error::DeviceNotOpen, LineDownText() + ": nothing can be sent");
+}
+
+std::string SaxComm8::LineDownText() const {
+    if (!lineDown_)
+        return {};
+    return "The line of " + commPort_ + " is down (" + std::strerror(lineError_) + ")";
 }
 
 Automation::Variant SaxComm8::Input() {

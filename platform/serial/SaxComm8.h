@@ -59,6 +59,14 @@ public:
     // drops what is still queued and ends a running transfer at once.
     bool PortOpen() const { return device_.isOpen(); }
     void setPortOpen(bool value);
+    // The open line hung up or failed a read or a write (an adapter pulled
+    // out, the far end of a pseudo-terminal closed): nothing passes it any
+    // more, and Output fails with the line's error, until it is opened again.
+    bool LineDown() const { return device_.isOpen() && lineDown_; }
+    // What the line said as it went down ("The line of COM1 is down (Input/
+    // output error)"); empty while it holds. It stays after a close, until the
+    // port is opened again.
+    std::string LineDownText() const;
     bool CDHolding() const;
     int32_t CDTimeOut() const { return cdTimeOut_; }
     void setCDTimeOut(int32_t value);

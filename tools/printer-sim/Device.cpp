@@ -266,6 +266,8 @@ void Device::linkClosed(QTcpSocket* closed) {
 }
 
 void Device::endProgram() {
+    if (serial_)
+        serial_->hangUp();
     server_.close();
     if (!socket_)
         return;

@@ -88,7 +88,7 @@ public:
     // connection is refused; the link it has stays as it is.
     void leaveNetwork();
     // The printer's program ends: its link is reset, and a new connection
-    // is refused.
+    // is refused; a serial printer's terminal closes and its link goes.
     void endProgram();
     // A frame of the printer's debug or application protocol, sent now.
     void sendDebugFrame(const QByteArray& payload);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace PrinterSim {
 
@@ -119,7 +120,20 @@ void SerialLink::readable() {
     receiver_(line->frame.carry(QByteArray(buffer, n), setting_.frame, LineFrame::OnError::Drop));
 }
 
+void SerialLink::hangUp() {
+    reader_.reset();
+    writer_.reset();
+    unsent_.clear();
+    if (!linkPath_.isEmpty())
+        QFile::remove(std::exchange(linkPath_, QString()));
+    for (int* fd : {&slave_, &master_})
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
+}
+
 void SerialLink::write(const QByteArray& bytes) {
+    if (master_ < 0)
+        return;
     const std::optional<HostLine> line = host();
     if (line && line->baudRate != setting_.baudRate)
         return;

@@ -54,6 +54,10 @@ public:
 
     // Bytes to the host, through the line model and the line faults.
     void write(const QByteArray& bytes);
+    // The printer's program ends: the terminal closes (the host's end hangs
+    // up) and the link goes, so a host that opens it again finds no device,
+    // as when a USB adapter is pulled out. Nothing passes any more.
+    void hangUp();
     // The host's current setting; none when the terminal cannot be read.
     std::optional<HostLine> host() const;
     // The speed in baud of a termios speed code; 0 when unknown.

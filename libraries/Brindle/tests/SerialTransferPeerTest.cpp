@@ -296,12 +296,13 @@ TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBoundOrU
     ASSERT_GT(wrapper->OutBufferCount(), 1 << 19);
     writeFile(work.file("a.bin"), "abc");
     auto transfer = make<KermitTransfer>(connection);
-    // The run's stop ends the wait for the line, and the transfer does not begin.
+    // The run's stop ends the wait for the line at once (within a pump's
+    // slice, here with room for a loaded machine), and the transfer does
+    // not begin.
     QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 3, ""); }), 113);
-    EXPECT_LT(std::chrono::steady_clock::now() - started,
-              std::chrono::milliseconds(SerialTransfer::DrainLimitMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 + 800));
     Platform::RunStop::Clear();
     EXPECT_GT(wrapper->OutBufferCount(), 1 << 19) << "the line's queue was dropped";
     int32_t heldAfterTheBound = -1;

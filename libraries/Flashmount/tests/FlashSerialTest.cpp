@@ -1,6 +1,8 @@
 // The firmware loader against the simulated printer on a pseudo-terminal:
 // the kernel travels by ZModem or Kermit, and 7.xx printers have their serial
 // receive buffer raised for flakef.
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "ErrorNumber.h"
@@ -80,6 +82,37 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
                                            "SETUP\"SER-COM,UART1,REC BUF,600", "RUN\"flakef tmp:KERNEL.BIN",
                                            "SETUP\"SER-COM,UART1,REC BUF,300", "REBOOT"}));
         EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "300");
+    }
+    {
+        // The line goes down while the kernel is stored (the printer's
+        // program killed, its adapter pulled out): the flash ends with the
+        // line's error at once, not at the storing's limit (shortened, so
+        // that a wait deaf to the line fails here), and names the receive
+        // buffer that could not be set back.
+        Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "10000"}});
+        FlashBench bench(profileOf("7.40", 300),
+                         {*PrinterSim::Fault::parse(QStringLiteral("slow-flakef@60000"))}, Serial);
+        bench.load(kernelImage("Rubric 7.60"));
+        QElapsedTimer down;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!down.isValid() && bench.received("RUN\"flakef tmp:KERNEL.BIN")) {
+                bench.sim.endProgram();
+                down.start();
+            }
+        });
+        watch.start(10);
+        auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
+        ASSERT_TRUE(down.isValid());
+        EXPECT_LT(down.elapsed(), 2000);
+        EXPECT_EQ(error.Number(), 8012);
+        EXPECT_TRUE(error.Description().starts_with("The line of COM1 is down (")) << error.Description();
+        EXPECT_TRUE(error.Description().ends_with(" The printer could not be given back what the update "
+                                                  "changed: set \"SER-COM,UART1,REC BUF\" back "
+                                                  "to 300."))
+            << error.Description();
+        EXPECT_EQ(bench.sim.storedKernels().size(), 1);
+        EXPECT_TRUE(nothingAfterFlakef(bench.sim));
     }
     {
         FlashBench bench(profileOf("7.40"), {}, Serial);

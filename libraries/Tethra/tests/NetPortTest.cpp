@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -182,8 +183,10 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
 }
 
 TEST(NetPort, APeerThatClosesTakesTheLinkDownAndANewOpenStartsAgain) {
-    LoopbackPeer peer;
-    auto connection = connectionTo(peer.port());
+    auto owned = std::make_unique<LoopbackPeer>();
+    LoopbackPeer& peer = *owned;
+    const uint16_t port = peer.port();
+    auto connection = connectionTo(port);
     connection->setPortOpen(true);
     // The open ends with the kernel's handshake: the peer closes the link
     // once it has taken it, or the close would be lost.
@@ -200,6 +203,21 @@ TEST(NetPort, APeerThatClosesTakesTheLinkDownAndANewOpenStartsAgain) {
     connection->setPortOpen(true);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"Opened"}));
     EXPECT_EQ(peer.accepted(), 2);
+
+    // The printer goes away between two steps: the open that finds nobody
+    // there tells of the printer that was reached before, not of a setting
+    // that is wrong; another address keeps the plain text.
+    connection->setPortOpen(false);
+    owned.reset();
+    auto error = raisedError([&] { connection->setPortOpen(true); });
+    EXPECT_EQ(error.Number(), 107);
+    EXPECT_EQ(error.Source(), "Connection:PortOpen Property Let");
+    EXPECT_TRUE(error.Description().starts_with("The printer at 127.0.0.1, port " + std::to_string(port) +
+                                                ", went away after it had been reached"))
+        << error.Description();
+    connection->PortObject().as<NetPort>()->setRemotePort(std::to_string(unusedLoopbackPort()));
+    EXPECT_TRUE(isLibraryError(raisedError([&] { connection->setPortOpen(true); }), 107,
+                               "Connection:PortOpen Property Let"));
 }
 
 TEST(NetPort, ASendOnALinkThatDropsEndsWithAnError) {
@@ -245,10 +263,12 @@ TEST(NetPort, AnOpenNobodyAnswersFailsWith107OrAtTheRunsStopWith113AndChangesNot
          {std::pair{connectionTo(silent.port()), NetCommWrapper::ConnectLimitMs},
           std::pair{held, NetPort::ReadyLimitMs}}) {
         SCOPED_TRACE(limitMs);
+        // Heard at once (within a pump's slice, here with room for a loaded
+        // machine), far within the wait's own limit.
         QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
         auto started = std::chrono::steady_clock::now();
         auto stopped = raisedError([&] { opening->setPortOpen(true); });
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(limitMs));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 + 800));
         Platform::RunStop::Clear();
         EXPECT_TRUE(isLibraryError(stopped, 113, "Connection:PortOpen Property Let"));
         EXPECT_FALSE(opening->PortOpen());

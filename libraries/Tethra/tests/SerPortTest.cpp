@@ -153,6 +153,23 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
     EXPECT_EQ(log.take(), (std::vector<std::string>{"Closed"}));
     EXPECT_TRUE(WaitUntil([&] { return reader.size() >= text.size() + tail.size(); }, 3000));
     EXPECT_TRUE(reader.bytes() == text + tail);
+
+    // Once the run is stopped, the close waits for a line that does not
+    // move a moment more, not the drain's whole limit.
+    line.connection->setPortOpen(true);
+    reader.setReading(false);
+    for (unsigned i = 0; !held(); ++i)
+        line.port->SerComm()->setOutput(Automation::Variant(randomBytes(4000, 200 + i)));
+    constexpr int StopMs = 200;
+    QTimer::singleShot(StopMs, [] { Platform::RunStop::Request(); });
+    const auto started = std::chrono::steady_clock::now();
+    line.connection->setPortOpen(false);
+    const auto took = std::chrono::steady_clock::now() - started;
+    Platform::RunStop::Clear();
+    EXPECT_FALSE(line.connection->PortOpen());
+    EXPECT_GE(took, std::chrono::milliseconds(StopMs)) << "the output left before the stop";
+    EXPECT_LT(took, std::chrono::milliseconds(StopMs + SerPort::StoppedDrainMs + 500));
+    reader.setReading(true);
 }
 
 TEST(SerPort, CancelAndAbortEndTheSendWith113AndDestroyClosesAtOnce) {
@@ -237,7 +254,38 @@ TEST(SerPort, TheControlsErrorsReachTheCallerWithTheControlsText) {
     auto error = raisedError([&] { connection->setPortOpen(true); });
     EXPECT_EQ(error.Number(), 8002);
     EXPECT_EQ(error.Source(), "Connection:PortOpen Property Let");
-    EXPECT_NE(error.Description().find("COM5"), std::string::npos);
+    EXPECT_TRUE(error.Description().starts_with("Invalid port number: COM5 (")) << error.Description();
+
+    // A line that worked goes down and its device goes away (an adapter
+    // pulled out): a wait hears that it is no longer open, a close lets the
+    // device go, and the next open, closed first or not, tells of the line
+    // that went away, naming it, not of a wrong setting.
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed first" : "opened again");
+        auto pty = std::make_unique<Pty>();
+        const std::string com7 = folder.file("COM7");
+        ASSERT_EQ(::symlink(pty->slaveName().c_str(), com7.c_str()), 0);
+        auto line = Tethra::Global::CreateSerialConnectionObj(7, 115200, 1, 8, 1, 0);
+        line->setPortOpen(true);
+        ASSERT_EQ(::unlink(com7.c_str()), 0);
+        pty.reset();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                line->ProcessEvents();
+                return !line->PortOpen();
+            },
+            2000));
+        if (closed) {
+            line->setPortOpen(false);
+            EXPECT_FALSE(line->PortObject().as<SerPort>()->SerComm()->PortOpen()) << "the device is held";
+        }
+        error = raisedError([&] { line->setPortOpen(true); });
+        EXPECT_EQ(error.Number(), 8002);
+        EXPECT_EQ(error.Source(), "Connection:PortOpen Property Let");
+        EXPECT_TRUE(error.Description().starts_with("The serial line COM7 went away after it had worked (" +
+                                                    com7 + ": " + std::strerror(ENOENT) + "): "))
+            << error.Description();
+    }
 
     // A device the user may not open names the group that may.
     std::string device = folder.file("COM6");
@@ -349,5 +397,7 @@ TEST(SerPort, ASendWhoseLastBlockTheLineDropsEndsWithTheLinesError) {
     EXPECT_EQ(error.Source(), "Connection:Send Method");
     EXPECT_NE(error.Description().find("COM1"), std::string::npos) << error.Description();
     EXPECT_NE(error.Description().find(std::strerror(EIO)), std::string::npos) << error.Description();
+    // The next send, too, says why the line cannot take it.
+    EXPECT_EQ(raisedError([&] { connection->Send("REBOOT\r"); }).Description(), error.Description());
     connection->setPortOpen(false);
 }
