@@ -112,8 +112,7 @@ TEST(PagesTest, ViewLogWithoutAProgramForTextFilesTellsWhereTheLogIs) {
     report.Load();
     report.findChild<QPushButton*>("cmdLogFile")->click();
     EXPECT_EQ(robot.boxTexts(),
-              std::vector<std::string>{"Kestrup|No program is set up to open text files. The "
-                                       "log file is " +
-                                       folder / "KS_LOG.TXT" + "."});
+              std::vector<std::string>{"Kestrup|No program is set up to open text files. The log file is " +
+                                       folder / "KS_LOG.TXT" + ": open it with any text editor."});
     Platform::Ui::setDocumentOpener(previous);
 }
