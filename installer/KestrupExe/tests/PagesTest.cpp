@@ -79,6 +79,7 @@ TEST(PagesTest, ConnectionTypeTakesOnlySerialOrNetwork) {
 
 TEST(PagesTest, ViewLogOpensTheLogOnlyWhileItExists) {
     TempFolder folder;
+    UiRobot robot;
     std::vector<std::string> opened;
     auto previous = Platform::Ui::setDocumentOpener([&](const std::string& path) {
         opened.push_back(path);
@@ -100,6 +101,8 @@ TEST(PagesTest, ViewLogOpensTheLogOnlyWhileItExists) {
     std::filesystem::remove(folder / "KS_LOG.TXT");
     button->click();
     EXPECT_EQ(opened.size(), 1u);
+    // A log that opened, or is gone, needs no word.
+    EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
     Platform::Ui::setDocumentOpener(previous);
 }
 
