@@ -746,7 +746,7 @@ TEST_F(WindowTest,
                     cleanUpBegun.start();
                 if (cleanUpBegun.isValid() && find<QLabel>("lblAbort")->text().toStdString() == givingBack) {
                     givingBackToldAfter = cleanUpBegun.elapsed();
-                    grab(*wizard, "page7-abort-giving-back");
+                    shoot(*wizard, "page7-abort-giving-back");
                 }
             }
             if (pressed.isValid() || first.heldUploadBytes() != StallAt)
