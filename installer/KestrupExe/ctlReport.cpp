@@ -38,8 +38,9 @@ void ctlReport::cmdLogFile_Click() {
         return;
     // Where the desktop has no program for text files, the user can still open the log.
     if (!Platform::Ui::OpenDocument(logFilePath_))
-        Platform::ShowModalBox(
-            "No program is set up to open text files. The log file is " + logFilePath_ + ".", "Kestrup");
+        Platform::ShowModalBox("No program is set up to open text files. The log file is " + logFilePath_ +
+                                   ": open it with any text editor.",
+                               "Kestrup");
 }
 
 } // namespace Kestrup

@@ -242,6 +242,30 @@ TEST(Install, AFirmwareJobOverTcpChecksTheImageAndFlashesIt) {
     // The progress of the flash reaches the client with its texts.
     EXPECT_TRUE(std::any_of(bench.callback->reports.begin(), bench.callback->reports.end(),
                             [](const auto& r) { return r.action == 10 && !r.info.empty(); }));
+
+    // A printer that a stopped update left at 1 x 1 keeps it: the log says
+    // so, whether its flash works or fails.
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "flakef fails" : "flashed");
+        InstallBench shrunk(PrinterSim::Profile::forVersion("8.10"),
+                            fails ? PrinterSim::FaultPlan{*PrinterSim::Fault::parse("flakef-fails")}
+                                  : PrinterSim::FaultPlan{},
+                            "127.0.0.58");
+        ASSERT_TRUE(shrunk.sim.setSetupValue("MEDIA,MEDIA SIZE,WIDTH", "1"));
+        ASSERT_TRUE(shrunk.sim.setSetupValue("MEDIA,MEDIA SIZE,LENGTH", "1"));
+        shrunk.bag->setInstallationType(Renova::IT_Firmware);
+        shrunk.bag->setSourcePath(shrunk.folder.write("kernel.bin", image));
+        error = shrunk.run();
+        EXPECT_EQ(error.Number(), fails ? 50044 : 0) << error.Description();
+        EXPECT_TRUE(inOrder(
+            shrunk.logLines(),
+            {"Start firmware update to Rubric 8.20 (révision)",
+             "The media size of the printer was 1 x 1: an update that was stopped left it so. Set "
+             "\"MEDIA,MEDIA SIZE,WIDTH\" and \"MEDIA,MEDIA SIZE,LENGTH\" to the size of its media by hand.",
+             fails ? "Printer updater error: " + error.Description() + "(50044)"
+                   : "Firmware update finished"}));
+        EXPECT_EQ(shrunk.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "1");
+    }
 }
 
 TEST(Install, AnImageThatIsNoFirmwareEndsTheJobWhereItIsFound) {

@@ -79,6 +79,7 @@ TEST(PagesTest, ConnectionTypeTakesOnlySerialOrNetwork) {
 
 TEST(PagesTest, ViewLogOpensTheLogOnlyWhileItExists) {
     TempFolder folder;
+    UiRobot robot;
     std::vector<std::string> opened;
     auto previous = Platform::Ui::setDocumentOpener([&](const std::string& path) {
         opened.push_back(path);
@@ -100,6 +101,8 @@ TEST(PagesTest, ViewLogOpensTheLogOnlyWhileItExists) {
     std::filesystem::remove(folder / "KS_LOG.TXT");
     button->click();
     EXPECT_EQ(opened.size(), 1u);
+    // A log that opened, or is gone, needs no word.
+    EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
     Platform::Ui::setDocumentOpener(previous);
 }
 
@@ -112,8 +115,7 @@ TEST(PagesTest, ViewLogWithoutAProgramForTextFilesTellsWhereTheLogIs) {
     report.Load();
     report.findChild<QPushButton*>("cmdLogFile")->click();
     EXPECT_EQ(robot.boxTexts(),
-              std::vector<std::string>{"Kestrup|No program is set up to open text files. The "
-                                       "log file is " +
-                                       folder / "KS_LOG.TXT" + "."});
+              std::vector<std::string>{"Kestrup|No program is set up to open text files. The log file is " +
+                                       folder / "KS_LOG.TXT" + ": open it with any text editor."});
     Platform::Ui::setDocumentOpener(previous);
 }

@@ -697,12 +697,23 @@ TEST_F(WindowTest,
     // The demo firmware, made 16 MiB long, to Dispatch alone, whose cat
     // stops reading after 100,000 bytes; Alt+A once it has, or the
     // printer's program ends then (its link reset, a new one refused). Its
-    // tmp: takes the kernel only once the image buffer is shrunk.
+    // tmp: takes the kernel only once the image buffer is shrunk. After the
+    // Alt+A, the printer may answer each command of the clean-up late.
     constexpr qint64 StallAt = 100000;
     constexpr int Size = 16 << 20;
+    constexpr int ReplyDelayMs = 1000;
+    const std::string givingBack = "The printer is being given back what \"Update firmware\" changed: the "
+                                   "installation stops after that.";
     std::filesystem::resize_file(home() + "/" + DemoFiles::FirmwareImage, Size);
-    for (bool ends : {false, true}) {
-        SCOPED_TRACE(ends ? "the printer ends" : "Abort");
+    struct Case {
+        const char* name;
+        bool ends;
+        bool slowCleanUp;
+    };
+    for (const Case& run : {Case{"Abort", false, false}, Case{"Abort, a slow clean-up", false, true},
+                            Case{"the printer ends", true, false}}) {
+        SCOPED_TRACE(run.name);
+        const bool ends = run.ends;
         robot.boxes.clear();
         auto tight = PrinterSim::Profile::forVersion("8.10");
         tight.ramKb = Size / 1024 * 4;
@@ -719,9 +730,25 @@ TEST_F(WindowTest,
         press(Qt::Key_Space);
         QElapsedTimer pressed;
         std::string saidAtPress;
+        // From the clean-up's first command on the printer to the label that
+        // says what the run waits for (the single Alt+A told nothing then).
+        QElapsedTimer cleanUpBegun;
+        qint64 givingBackToldAfter = -1;
+        qsizetype linesAtPress = 0;
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pressed.isValid() && run.slowCleanUp && givingBackToldAfter < 0) {
+                const auto lines = first.receivedLines();
+                if (!cleanUpBegun.isValid() &&
+                    std::any_of(lines.begin() + linesAtPress, lines.end(),
+                                [](const QByteArray& line) { return line.contains("rm tmp:KERNEL.BIN"); }))
+                    cleanUpBegun.start();
+                if (cleanUpBegun.isValid() && find<QLabel>("lblAbort")->text().toStdString() == givingBack) {
+                    givingBackToldAfter = cleanUpBegun.elapsed();
+                    shoot(*wizard, "page7-abort-giving-back");
+                }
+            }
             if (pressed.isValid() || first.heldUploadBytes() != StallAt)
                 return;
             pressed.start();
@@ -732,9 +759,14 @@ TEST_F(WindowTest,
             // Without a window manager nothing hands the focus back after the login.
             wizard->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+            if (run.slowCleanUp) {
+                linesAtPress = first.receivedLines().size();
+                first.addFault(*PrinterSim::Fault::parse("delayed-reply@" + QString::number(ReplyDelayMs)));
+            }
             press(Qt::Key_A, Qt::AltModifier);
             saidAtPress = find<QLabel>("lblAbort")->text().toStdString();
-            grab(*wizard, "page7-abort-during-upload");
+            if (!run.slowCleanUp)
+                grab(*wizard, "page7-abort-during-upload");
         });
         // The box is a real one, photographed and closed with Return.
         Platform::setModalBoxHook([&](const Platform::ModalBoxRequest& request) {
@@ -744,7 +776,9 @@ TEST_F(WindowTest,
                 QWidget* box = QApplication::activeModalWidget();
                 ASSERT_NE(box, nullptr);
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-                grab(*box, ends ? "box-printer-ended" : "box-aborted-upload");
+                grab(*box, ends              ? "box-printer-ended"
+                           : run.slowCleanUp ? "box-aborted-slow-clean-up"
+                                             : "box-aborted-upload");
                 QTest::keyClick(box, Qt::Key_Return);
             });
             return Platform::Ui::AnswerWithMessageBox(request);
@@ -754,8 +788,14 @@ TEST_F(WindowTest,
         watch.stop();
         Platform::setModalBoxHook({});
         ASSERT_TRUE(pressed.isValid());
-        // An upload that can be stopped promises nothing more.
+        // An upload that can be stopped promises nothing more; the clean-up
+        // that follows it is told as it begins.
         EXPECT_EQ(saidAtPress, "");
+        if (run.slowCleanUp) {
+            ASSERT_TRUE(cleanUpBegun.isValid());
+            EXPECT_GE(givingBackToldAfter, 0);
+            EXPECT_LT(givingBackToldAfter, 500);
+        }
         ASSERT_EQ(robot.boxes.size(), 1u);
         // Well before the least of the waits it must not wait out: the
         // printer's cat and command line after a failed upload (then the
@@ -763,9 +803,11 @@ TEST_F(WindowTest,
         // idle time-out). A printer that ended is named at once.
         const std::string& box = robot.boxes[0].text;
         const int64_t boxAt = std::stoll(box.substr(box.rfind('@') + 1));
-        EXPECT_LT(boxAt, ends ? 2000
-                              : Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
-                                    Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        if (!run.slowCleanUp) {
+            EXPECT_LT(boxAt, ends ? 2000
+                                  : Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                                        Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        }
         const std::string error =
             ends ? "Error: The port was closed unexpectedly. The printer could not be given back what the "
                    "update changed: delete \"tmp:KERNEL.BIN\", and set \"MEDIA,MEDIA SIZE,WIDTH\" back to " +
@@ -796,8 +838,11 @@ TEST_F(WindowTest,
         EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,WIDTH"), width);
         EXPECT_EQ(first.setupValue("MEDIA,MEDIA SIZE,LENGTH"), length);
         EXPECT_FALSE(first.files().contains("tmp:KERNEL.BIN"));
-        EXPECT_TRUE(answersANewConnection("127.0.0.2", first.port()));
-        shoot(*wizard, "page8-aborted-upload");
+        // (Its replies late, it is asked only when they come in time.)
+        if (!run.slowCleanUp) {
+            EXPECT_TRUE(answersANewConnection("127.0.0.2", first.port()));
+            shoot(*wizard, "page8-aborted-upload");
+        }
         wizard.reset();
     }
 }

@@ -722,8 +722,8 @@ TEST_F(WizardE2ETest, FoldersNamedInAnyScriptAreBrowsedToShownLoggedAndOpenedAsT
         Platform::Ui::setDocumentOpener(desktop);
         EXPECT_EQ(opened, (std::vector<std::string>{logFile, logFile}));
         ASSERT_EQ(robot.boxes.size(), 2u);
-        EXPECT_EQ(robot.boxes[1].text,
-                  "No program is set up to open text files. The log file is " + logFile + ".");
+        EXPECT_EQ(robot.boxes[1].text, "No program is set up to open text files. The log file is " + logFile +
+                                           ": open it with any text editor.");
         wizard.reset();
     }
 }
