@@ -151,7 +151,6 @@ public:
     // A sum of enumHardwareOptions.
     int32_t GetHardwareConfiguration();
     int32_t GetMemoryConfiguration(enumMemoryTypes MemoryType);
-    // Returns once REBOOT has gone out; raises where it has not.
     void Reboot(bool Silent = false);
     void ChangeSetupParameter(const std::string& SetupKey, const std::string& NewValue);
     std::string GetSetupParameter(const std::string& SetupKey);

@@ -4,7 +4,6 @@
 
 #include "Brindle/Globals.h"
 #include "Brindle/Printer.h"
-#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 
@@ -172,13 +171,9 @@ void Printer::Reboot(bool Silent) {
     // No reply comes: the printer goes away at once.
     Automation::Ref<Tethra::Connection> connection = connection_;
     connection->Send("\rREBOOT\r");
+    connection->Wait(1000, true);
+    connection->setPortOpen(false);
     ClearCache();
-    // The printer restarts: a close that fails on the link it drops is no
-    // failure of the restart.
-    Automation::ignoreError([&] {
-        connection->Wait(1000, true);
-        connection->setPortOpen(false);
-    });
 }
 
 void Printer::ChangeSetupParameter(const std::string& SetupKey, const std::string& NewValue) {
