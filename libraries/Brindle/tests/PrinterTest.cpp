@@ -117,24 +117,28 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     EXPECT_LT(timer->Elapsed(), 3000);
 
     // A reply that has begun is given up after a silence, not a length: one
-    // whose bytes keep coming goes on past the limit.
+    // whose bytes keep coming goes on past the limit. A wait that the
+    // silence does not end is aborted twice the limit after the last byte.
     {
         constexpr int32_t Silence = 1000;
         Printer::ReplyLimit silence(printer, Silence);
         auto trickle = New<Tickard::TimerEvent>();
         trickle->setInterval(250);
-        int sent = 0;
+        int ticks = 0;
         int32_t lastSent = 0;
         auto t = trickle->Timer.connect([&] {
-            sim.send("x");
-            lastSent = timer->Elapsed();
-            if (++sent == 8)
+            if (++ticks <= 8) {
+                sim.send("x");
+                lastSent = timer->Elapsed();
+            } else if (ticks == 16) {
                 trickle->setEnabled(false);
+                printer->AbortCommand();
+            }
         });
         trickle->setEnabled(true);
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 120);
-        EXPECT_EQ(sent, 8);
+        EXPECT_GE(ticks, 8);
         EXPECT_GE(timer->Elapsed() - lastSent, Silence);
         EXPECT_LT(timer->Elapsed() - lastSent, Silence + 500);
     }
