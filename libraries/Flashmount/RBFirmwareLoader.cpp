@@ -297,7 +297,6 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
                 Progress->SetZeroProgress();
             });
         finishing.reset();
-        bounded.reset();
         if (storingUnfinished_) {
             // The printer may still be storing: nothing more is sent to it,
             // neither the clean-up nor the restart.
