@@ -307,17 +307,27 @@ void PrinterUpdater::Reboot() {
     // Every file is on the printer: the restart that puts them to work is
     // finished whatever stops the run meanwhile, and the printer is updated.
     Platform::RunStop::Finish finishing;
+    // As the run's stop is not heard meanwhile, each reply is bounded: a
+    // printer that hangs ends the restart with its error.
+    Brindle::Printer::ReplyLimit bounded(printer_, Brindle::Printer::HeldReplyLimitMs);
     try {
         setAction(AI_Rebooting);
-        log("Reboot sent");
+        // Told before anything is sent: the step that runs is named as such.
+        report(0);
         // The reboot is sent on the link as it is and closes it once: a
         // printer that answered at once left it closed after its last command.
         if (!connection_->PortOpen())
             connection_->setPortOpen(true);
         printer_->Reboot();
+        log("Reboot sent");
         report(100);
     } catch (...) {
         Automation::Error error = currentError();
+        // The printer keeps what it had until it restarts: the user is told to restart it.
+        std::string description = error.Description();
+        if (!description.empty() && description.back() != '.')
+            description += '.';
+        error = Automation::Error(error.Number(), error.Source(), description + NotRestartedText);
         auto carrier = Automation::New<ErrObj>();
         carrier->LoadErrObj(error, "PrinterUpdater:Reboot");
         logQuietly(errorLine("Reboot error: ", carrier->Number(), carrier->Description()));

@@ -84,6 +84,11 @@ private:
     static constexpr int32_t InvalidContent = 9999;
     // The user's abort, and the number of every failure it causes.
     static constexpr int32_t Aborted = 113;
+    // Follows the error of a package's restart: what fails it comes before
+    // REBOOT goes out, its last step.
+    static constexpr const char* NotRestartedText =
+        " The files were copied to the printer, but it was not restarted: switch it off and on so that "
+        "it starts with them.";
     // The error being handled, whatever was thrown.
     static Automation::Error currentError();
     // A handler's log line: prefix, description and the number in parentheses.

@@ -88,10 +88,11 @@ public:
         int32_t outer_;
     };
 
-    // While one lives, a command given no time-out of its own waits for its
-    // reply, once begun, `limitMs` at most; the first response's limit and
-    // the send's stay as they are. For a printer that may begin a long reply
-    // and never end it (a kernel being stored).
+    // While one lives, a reply that has begun to a command given no time-out
+    // of its own may stay silent `limitMs` at most, in place of the
+    // handler's silence limit; the first response's limit and the send's
+    // stay as they are. For a printer that prints nothing for long while it
+    // works (a kernel being stored).
     class ReplyLimit {
     public:
         ReplyLimit(const Automation::Ref<Printer>& printer, int32_t limitMs);
@@ -103,6 +104,11 @@ public:
         Automation::Ref<ProtocolHandler> handler_;
         int32_t outer_;
     };
+    // The ReplyLimit of a step that runs where the run's stop is not heard:
+    // a healthy printer ends its reply to a setup, display or LED command
+    // well within it, and one that answers nothing at all is given up at
+    // the first response's limit.
+    static constexpr int32_t HeldReplyLimitMs = 10000;
 
     int32_t GetBytesFree(const std::string& DeviceName);
     std::string GetMCSName();

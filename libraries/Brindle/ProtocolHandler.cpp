@@ -5,6 +5,7 @@
 #include "automation/Runtime.h"
 #include "errors/ErrorInfoHolder.h"
 #include "errors/ErrorTextProvider.h"
+#include "messages/Clock.h"
 #include "messages/MessagePump.h"
 
 namespace Brindle {
@@ -61,6 +62,11 @@ void ProtocolHandler::Abort() {
     }
     replies_->RemoveAll();
     demux_->RawQueue().RemoveFront(demux_->RawQueue().Count());
+}
+
+void ProtocolHandler::AddReceivedData(std::string_view bytes) {
+    lastArrival_ = Platform::MillisecondClock();
+    demux_->AddReceivedData(bytes);
 }
 
 void ProtocolHandler::pump() {
@@ -211,6 +217,7 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
     timer->Reset();
     bool started = false;
     int32_t stxPos = 0;
+    lastArrival_ = Platform::MillisecondClock();
     for (;;) {
         pump();
         bool replied = reply->Replied();
@@ -221,8 +228,9 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
                 return Outcome::NoResponse;
             if (timeout > 0 && timer->Elapsed() > timeout)
                 return Outcome::TimedOut;
-            // A printer that began its reply and went silent ends it never.
-            if (timeout <= 0 && started && replyLimit_ > 0 && timer->Elapsed() > replyLimit_)
+            // A printer that began its reply and went silent ends it never;
+            // one that still sends is not cut off, however long it takes.
+            if (timeout <= 0 && started && Platform::MillisecondClock() - lastArrival_ > replyLimit_)
                 return Outcome::TimedOut;
         }
         if (child) {

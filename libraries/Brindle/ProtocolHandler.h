@@ -18,6 +18,12 @@ namespace Brindle {
 
 class ProtocolHandler : public Automation::Object {
 public:
+    // How long a reply that has begun may stay silent by default: a printer
+    // that has fallen silent would keep its command for good, and a healthy
+    // one prints nothing meanwhile only while a command runs, formatting a
+    // card at the longest, well within it.
+    static constexpr int32_t SilenceLimitMs = 5 * 60 * 1000;
+
     ProtocolHandler();
 
     enumRubricMode RubricMode() const { return demux_->RubricMode(); }
@@ -36,13 +42,13 @@ public:
     void setCallbackOwner(Automation::WeakRef<IProtocolHandlerCallback> owner);
     int32_t FirstResponseLimit() const { return firstResponseLimit_; }
     void setFirstResponseLimit(int32_t value) { firstResponseLimit_ = value; }
-    // The longest a reply that has begun is waited for, in ms, where the
-    // command has no time-out of its own; 0 for no limit.
+    // The longest a reply that has begun may stay silent (no byte arrives),
+    // in ms, where the command has no time-out of its own.
     int32_t ReplyLimit() const { return replyLimit_; }
     void setReplyLimit(int32_t value) { replyLimit_ = value; }
     bool APSeparationEnable() const { return demux_->APSeparationEnable(); }
     void setAPSeparationEnable(bool value) { demux_->setAPSeparationEnable(value); }
-    void AddReceivedData(std::string_view bytes) { demux_->AddReceivedData(bytes); }
+    void AddReceivedData(std::string_view bytes);
     std::string TakeTerminal() { return demux_->TakeTerminal(); }
     std::string TakeDebug() { return demux_->TakeDebug(); }
     std::string TakeApplication() { return demux_->TakeApplication(); }
@@ -64,7 +70,9 @@ private:
     std::unique_ptr<OutputDemultiplexer> demux_;
     int32_t msgId_ = 0;
     int32_t firstResponseLimit_ = 1000;
-    int32_t replyLimit_ = 0;
+    int32_t replyLimit_ = SilenceLimitMs;
+    // When the last byte from the printer arrived (MillisecondClock).
+    int64_t lastArrival_ = 0;
     bool commandRunning_ = false;
     // The running command's pending Abort, with its caller's Cancel and the run's stop.
     Platform::StopQuestion stop_;

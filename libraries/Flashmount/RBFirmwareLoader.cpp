@@ -209,8 +209,11 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     bool bufferReleased = false;
     bool uploadBegun = false;
     storingUnfinished_ = false;
-    // From the storing of the kernel on, the run's stop waits for the flash.
+    // From the storing of the kernel on, the run's stop waits for the flash,
+    // and a reply that falls silent is given up within seconds (flakef's at
+    // the storing's own limit): a printer that hangs ends the flash.
     std::optional<Platform::RunStop::Finish> finishing;
+    std::optional<Brindle::Printer::ReplyLimit> bounded;
 
     // A cancel is honoured at the next task boundary even when the receiver
     // takes it back before the boundary comes (it does while flakef runs).
@@ -261,6 +264,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
 
         enterTask(Storing, 1000);
         finishing.emplace();
+        bounded.emplace(printer, Brindle::Printer::HeldReplyLimitMs);
         WritePrinterDisplayMessage(kStoringText, 1600, 10);
         Flake(kKernelFile, Progress);
         if (bufferReleased) {

@@ -174,16 +174,25 @@ TEST(InstallAbort, AnAbortWhileTheKernelIsStoredOrThePrinterRestartsLetsItFinish
     // no restart, is worse off than one whose step ends: the printer ends
     // updated, and the client, which knows of its abort, starts no further
     // printer. A printer that falls silent while it stores is given up at
-    // the storing's limit (shortened here), and sent nothing more.
+    // the storing's limit (shortened here), and sent nothing more; one that
+    // hangs in the middle of the restart's first reply, at the held
+    // command's limit, with or without an Abort.
     Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "2000"}});
     struct Case {
         const char* name;
         const char* fault;
         bool flash;
         int32_t error;
+        // Added as the restart is reported, before it sends anything.
+        const char* restartFault = nullptr;
+        bool abort = true;
     };
-    for (const Case& run : {Case{"storing", "slow-flakef@1000", true, 0}, Case{"restart", nullptr, false, 0},
-                            Case{"silent while storing", "slow-flakef@60000", true, 120}}) {
+    for (const Case& run :
+         {Case{"storing", "slow-flakef@1000", true, 0},
+          Case{"restart", nullptr, false, 0, "delayed-reply@700:once"},
+          Case{"silent while storing", "slow-flakef@60000", true, 120},
+          Case{"restart hangs", nullptr, false, 120, "unfinished-reply@7:once"},
+          Case{"restart hangs, no Abort", nullptr, false, 120, "unfinished-reply@7:once", false}}) {
         SCOPED_TRACE(run.name);
         AbortBench bench("127.0.0.61", run.fault ? faultPlan(run.fault) : PrinterSim::FaultPlan{});
         std::string kernel;
@@ -194,30 +203,59 @@ TEST(InstallAbort, AnAbortWhileTheKernelIsStoredOrThePrinterRestartsLetsItFinish
             bench.package->setFirmwareVersion("8.20");
             kernel = FlashTesting::kernelImage("Rubric 8.20", 20000);
         }
-        // The restart's commands take their time; the Abort comes while the
-        // first of them waits for its reply.
-        QTimer restart;
-        QObject::connect(&restart, &QTimer::timeout, [&] {
-            if (bench.logged("Reboot sent") && !bench.once->given) {
-                bench.sim.addFault(*PrinterSim::Fault::parse("delayed-reply@700"));
-                bench.once->given = true;
-                Platform::RunStop::Request();
-            }
-        });
-        if (!run.flash)
-            restart.start(20);
+        // The Abort comes while the restart's first command waits for its
+        // reply. A wait that has no end fails here, as the printer's program
+        // ends well after the limit, not by the test's time-out.
+        QElapsedTimer restarting;
+        QObject watchdog;
+        if (run.restartFault) {
+            bench.once->cancelWhen = [&](int32_t action, const std::string&) {
+                if (action != Renova::AI_Rebooting)
+                    return false;
+                if (!restarting.isValid()) {
+                    restarting.start();
+                    bench.sim.addFault(*PrinterSim::Fault::parse(run.restartFault));
+                    QTimer::singleShot(Brindle::Printer::HeldReplyLimitMs + 3000, &watchdog,
+                                       [&] { bench.sim.endProgram(); });
+                }
+                return run.abort;
+            };
+        }
         bench.writePackage({{"a.txt", "c:/a.txt", "A"}}, kernel);
         QElapsedTimer took;
         took.start();
         auto error = bench.run();
         EXPECT_EQ(error.Number(), run.error) << error.Description();
-        EXPECT_TRUE(bench.once->given);
-        if (run.error != 0) {
+        EXPECT_EQ(bench.once->given, run.abort);
+        if (run.restartFault) {
+            ASSERT_TRUE(restarting.isValid());
+        }
+        if (run.error != 0 && run.flash) {
             EXPECT_TRUE(error.Description().starts_with(
                 "The printer did not finish storing the firmware within 2 seconds and was not restarted"))
                 << error.Description();
             EXPECT_LT(took.elapsed(), 10000);
             EXPECT_TRUE(FlashTesting::nothingAfterFlakef(bench.sim));
+            continue;
+        }
+        if (run.error != 0) {
+            // The step that hangs is named as the restart: it reported
+            // before it sent anything.
+            EXPECT_EQ(bench.once->reports.back().action, Renova::AI_Rebooting);
+            EXPECT_EQ(bench.once->reports.back().percent, 0);
+            // The restart's first command is given up at its limit.
+            EXPECT_GE(restarting.elapsed(), Brindle::Printer::HeldReplyLimitMs);
+            EXPECT_LT(restarting.elapsed(), Brindle::Printer::HeldReplyLimitMs + 1000);
+            EXPECT_TRUE(error.Description().ends_with("The files were copied to the printer, but it was not "
+                                                      "restarted: switch it off and on so that "
+                                                      "it starts with them."))
+                << error.Description();
+            EXPECT_TRUE(bench.received("LED0ON:LED1ON"));
+            EXPECT_FALSE(bench.received("REBOOT"));
+            EXPECT_FALSE(bench.logged("Reboot sent"));
+            EXPECT_EQ(bench.logLines().back(), "Printer updater error: " + error.Description() + "(" +
+                                                   std::to_string(run.error) + ")");
+            EXPECT_FALSE(bench.logged("Finalizing update"));
             continue;
         }
         if (run.flash) {

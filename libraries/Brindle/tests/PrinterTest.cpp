@@ -98,6 +98,10 @@ TEST_F(PrinterTest, ASilentPrinterTimesOut) {
 }
 
 TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
+    // A bound of the test's own: a wait that misses what should end it ends
+    // after this much silence, with 120, and fails its checks.
+    constexpr int32_t Bound = 4000;
+    Printer::ReplyLimit bound(printer, Bound);
     sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60}; };
     auto abortLater = New<Tickard::TimerEvent>();
     abortLater->setInterval(2500);
@@ -110,6 +114,34 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     EXPECT_TRUE(isError(raisedError([&] { printer->Command("SLOW"); }), 113, "ProtocolHandler:Query Method",
                         "The operation was cancelled."));
     EXPECT_GE(timer->Elapsed(), 2500);
+    EXPECT_LT(timer->Elapsed(), 3000);
+
+    // A reply that has begun is given up after a silence, not a length: one
+    // whose bytes keep coming goes on past the limit. A wait that the
+    // silence does not end is aborted twice the limit after the last byte.
+    {
+        constexpr int32_t Silence = 1000;
+        Printer::ReplyLimit silence(printer, Silence);
+        auto trickle = New<Tickard::TimerEvent>();
+        trickle->setInterval(250);
+        int ticks = 0;
+        int32_t lastSent = 0;
+        auto t = trickle->Timer.connect([&] {
+            if (++ticks <= 8) {
+                sim.send("x");
+                lastSent = timer->Elapsed();
+            } else if (ticks == 16) {
+                trickle->setEnabled(false);
+                printer->AbortCommand();
+            }
+        });
+        trickle->setEnabled(true);
+        timer->Reset();
+        EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 120);
+        EXPECT_GE(ticks, 8);
+        EXPECT_GE(timer->Elapsed() - lastSent, Silence);
+        EXPECT_LT(timer->Elapsed() - lastSent, Silence + 500);
+    }
 
     // The run's stop ends the wait, though the command was given no
     // Progress; a step that holds it waits on, here for the abort.
@@ -149,7 +181,9 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     // A frame that the run's stop cuts is followed by the line that puts
     // back what its head changed.
     Platform::RunStop::Request();
+    timer->Reset();
     EXPECT_EQ(errorNumberOf([&] { printer->Command("CUT"); }), 113);
+    EXPECT_LT(timer->Elapsed(), 1000);
     EXPECT_TRUE(Platform::WaitUntil(
         [&] { return sim.received().ends_with("\rIMMEDIATE ON:SYSVAR(19)=QQISV19%:SYSVAR(18)=QQISV18%\r"); },
         3000));
@@ -173,8 +207,9 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
                                        Long);
                   }),
                   113);
-        // The cut's second and the line's, with room to spare.
-        EXPECT_LT(timer->Elapsed(), Long / 4);
+        // From the cut, the line's second and little more.
+        ASSERT_TRUE(receiver->cancelled.isValid());
+        EXPECT_LT(receiver->cancelled.elapsed(), 1500);
         deaf.setReading(true);
         Global::TeardownPrinterObj(stalled);
         Tethra::Global::TeardownConnectionObj(link);

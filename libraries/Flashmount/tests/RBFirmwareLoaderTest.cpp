@@ -73,6 +73,33 @@ TEST(RBFirmwareLoader, FlashOverTcpStoresTheKernelAndReboots) {
     EXPECT_EQ(bench.recorder->last, 100);
     // The loader took back its own opening and, after the reboot, the caller's.
     EXPECT_FALSE(bench.connection->PortOpen());
+
+    // A printer that hangs in the middle of the restart's first reply ends
+    // the flash within the held reply limit, its kernel stored. A wait
+    // without that end fails by the printer's program ending later, not by
+    // the test's time-out.
+    FlashBench hangs("8.10", {*PrinterSim::Fault::parse("slow-flakef@1000:once")});
+    hangs.load(image);
+    QElapsedTimer restarting;
+    QTimer storing;
+    // While flakef's reply waits, the next reply, the restart's first, is made to hang.
+    QObject::connect(&storing, &QTimer::timeout, [&] {
+        if (!hangs.received("RUN\"flakef tmp:KERNEL.BIN"))
+            return;
+        storing.stop();
+        hangs.sim.addFault(*PrinterSim::Fault::parse("unfinished-reply@7:once"));
+        restarting.start();
+        QTimer::singleShot(1000 + Brindle::Printer::HeldReplyLimitMs + 3000, &storing,
+                           [&] { hangs.sim.endProgram(); });
+    });
+    storing.start(20);
+    auto error = raisedError([&] { hangs.loader->Flash(hangs.progress); });
+    EXPECT_EQ(error.Number(), 120) << error.Description();
+    ASSERT_TRUE(restarting.isValid());
+    EXPECT_LT(restarting.elapsed(), 1000 + Brindle::Printer::HeldReplyLimitMs + 1000);
+    EXPECT_EQ(hangs.sim.storedKernels().size(), 1);
+    EXPECT_TRUE(hangs.received("LED0ON:LED1ON"));
+    EXPECT_FALSE(hangs.received("REBOOT"));
 }
 
 TEST(RBFirmwareLoader, FlashWithoutProgressTakesTheSameSteps) {
