@@ -208,6 +208,8 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     bool opened = false;
     bool bufferReleased = false;
     bool uploadBegun = false;
+    // flakef has stored the kernel: the printer runs it once restarted.
+    bool stored = false;
     storingUnfinished_ = false;
     // From the storing of the kernel on, the run's stop waits for the flash,
     // and a reply that falls silent is given up within seconds (flakef's at
@@ -267,6 +269,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         bounded.emplace(printer, Brindle::Printer::HeldReplyLimitMs);
         WritePrinterDisplayMessage(kStoringText, 1600, 10);
         Flake(kKernelFile, Progress);
+        stored = true;
         if (bufferReleased) {
             printer->KillFile(kKernelFile);
             RestoreImageBufferMemory();
@@ -310,12 +313,15 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         const std::string left = restoreSettings(connection, uploadBegun && bufferReleased);
         if (opened)
             Automation::ignoreError([&] { connection->setPortOpen(false); });
-        // What is left follows the error as a sentence of its own.
+        // What became of the printer, and what is left, follow the error as
+        // sentences of their own.
         std::string description = holder->Description();
-        if (!left.empty() && !description.empty() && description.back() != '.')
+        const std::string restart = stored ? std::string(NotRestartedText) : std::string();
+        if (!(restart + left).empty() && !description.empty() && description.back() != '.')
             description += '.';
-        Automation::reraise(Automation::Error(holder->Number(), holder->Source(), description + left),
-                            kFlashSource);
+        Automation::reraise(
+            Automation::Error(holder->Number(), holder->Source(), description + restart + left),
+            kFlashSource);
     }
 }
 

@@ -34,6 +34,10 @@ public:
     // What each command of the clean-up after a failed update may take: a
     // healthy printer applies a setup value well within it.
     static constexpr int32_t GiveBackCommandLimitMs = 10000;
+    // Told where the kernel was stored and the restart that puts it to work failed.
+    static constexpr const char* NotRestartedText =
+        " The firmware was stored, but the printer was not restarted: switch it off and on so that it "
+        "starts with the new firmware.";
 
     // Whether the user (for an empty name, the one logged in at the printer)
     // may upgrade the kernel.

@@ -95,6 +95,9 @@ TEST(RBFirmwareLoader, FlashOverTcpStoresTheKernelAndReboots) {
     storing.start(20);
     auto error = raisedError([&] { hangs.loader->Flash(hangs.progress); });
     EXPECT_EQ(error.Number(), 120) << error.Description();
+    // The user learns that the kernel is stored and that only the restart is missing.
+    EXPECT_EQ(error.Description(),
+              std::string("The operation timed out.") + Flashmount::RBFirmwareLoader::NotRestartedText);
     ASSERT_TRUE(restarting.isValid());
     EXPECT_LT(restarting.elapsed(), 1000 + Brindle::Printer::HeldReplyLimitMs + 1000);
     EXPECT_EQ(hangs.sim.storedKernels().size(), 1);
@@ -401,7 +404,10 @@ TEST(RBFirmwareLoader, CancelIsHonouredAtTaskBoundaries) {
             return now;
         };
         auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
-        EXPECT_TRUE(isError(error, 113, RaisedInFlash, ErrorTextProvider::GetErrorText(113)));
+        // A kernel stored and not restarted is told as such.
+        EXPECT_TRUE(isError(error, 113, RaisedInFlash,
+                            ErrorTextProvider::GetErrorText(113) +
+                                (c.stored ? Flashmount::RBFirmwareLoader::NotRestartedText : "")));
         EXPECT_EQ(bench.received("LED 0 OFF"), c.uploaded);
         EXPECT_EQ(bench.sim.storedKernels().size(), c.stored ? 1 : 0);
         EXPECT_FALSE(bench.received("REBOOT"));
@@ -513,7 +519,9 @@ TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutWithinTheStoringsLimit) {
         if (!silent) {
             // The printer is not left storing a kernel nobody waits for; the
             // cancel stops the upgrade at the boundary after it, before the reboot.
-            EXPECT_TRUE(isError(error, 113, RaisedInFlash, ErrorTextProvider::GetErrorText(113)));
+            EXPECT_TRUE(isError(error, 113, RaisedInFlash,
+                                ErrorTextProvider::GetErrorText(113) +
+                                    Flashmount::RBFirmwareLoader::NotRestartedText));
             EXPECT_EQ(bench.sim.storedKernels().size(), 1);
             continue;
         }
