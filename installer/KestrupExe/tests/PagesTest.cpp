@@ -160,6 +160,8 @@ TEST(PagesTest, ViewLogWithoutAProgramForTextFilesTellsWhereTheLogIs) {
         robot.boxes.clear();
         Platform::Ui::setDocumentLauncher(row.launcher);
         report = clickViewLog();
+        // Openers that have ended are let go at the next open.
+        EXPECT_EQ(qApp->findChildren<QProcess*>().size(), 1u);
         if (row.closedAtOnce)
             report.reset();
         ASSERT_TRUE(Platform::WaitUntil(openersEnded, 5000));
