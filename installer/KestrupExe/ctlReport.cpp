@@ -37,10 +37,11 @@ void ctlReport::cmdLogFile_Click() {
     if (!Platform::Files::FileExists(logFilePath_))
         return;
     // Where the desktop has no program for text files, the user can still open the log.
-    if (!Platform::Ui::OpenDocument(logFilePath_))
-        Platform::ShowModalBox("No program is set up to open text files. The log file is " + logFilePath_ +
+    Platform::Ui::OpenDocument(logFilePath_, this, [path = logFilePath_] {
+        Platform::ShowModalBox("No program is set up to open text files. The log file is " + path +
                                    ": open it with any text editor.",
                                "Kestrup");
+    });
 }
 
 } // namespace Kestrup

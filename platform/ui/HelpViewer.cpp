@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <utility>
 
+#include <QWidget>
+
 #include "messages/ModalBox.h"
 #include "ui/Shell.h"
 
@@ -23,16 +25,17 @@ public:
 
     void setHelpFile(const std::string& path) override { path_ = path; }
     void setContext(int32_t) override {}
-    void Show(QWidget*) override {
+    void Show(QWidget* owner) override {
         std::error_code error;
         if (path_.empty() || !std::filesystem::is_regular_file(path_, error)) {
             ShowModalBox("No help is installed: the help file \"" + path_ + "\" does not exist.", title_);
             return;
         }
-        if (!OpenDocument(path_))
-            ShowModalBox("The help file \"" + path_ +
+        OpenDocument(path_, owner, [title = title_, path = path_] {
+            ShowModalBox("The help file \"" + path +
                              "\" cannot be shown: no program on this computer opens files of its kind.",
-                         title_);
+                         title);
+        });
     }
     void Close() override {}
 

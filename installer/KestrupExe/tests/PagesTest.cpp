@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -12,6 +17,7 @@
 #include "KestrupExe/ctlReport.h"
 #include "TempFolder.h"
 #include "UiRobot.h"
+#include "messages/MessagePump.h"
 #include "ui/Shell.h"
 
 using namespace Kestrup;
@@ -109,13 +115,59 @@ TEST(PagesTest, ViewLogOpensTheLogOnlyWhileItExists) {
 TEST(PagesTest, ViewLogWithoutAProgramForTextFilesTellsWhereTheLogIs) {
     TempFolder folder;
     UiRobot robot;
+    const std::string log = folder.write("KS_LOG.TXT", "log");
+    const std::vector<std::string> told{"Kestrup|No program is set up to open text files. The log file is " +
+                                        log + ": open it with any text editor."};
+    auto clickViewLog = [&] {
+        auto report = std::make_unique<ctlReport>();
+        report->setLogFilePath(log);
+        report->Load();
+        report->findChild<QPushButton*>("cmdLogFile")->click();
+        return report;
+    };
     auto previous = Platform::Ui::setDocumentOpener([](const std::string&) { return false; });
-    ctlReport report;
-    report.setLogFilePath(folder.write("KS_LOG.TXT", "log"));
-    report.Load();
-    report.findChild<QPushButton*>("cmdLogFile")->click();
-    EXPECT_EQ(robot.boxTexts(),
-              std::vector<std::string>{"Kestrup|No program is set up to open text files. The log file is " +
-                                       folder / "KS_LOG.TXT" + ": open it with any text editor."});
+    auto report = clickViewLog();
+    EXPECT_EQ(robot.boxTexts(), told);
+    Platform::Ui::setDocumentOpener({});
+
+    // The desktop's opener (xdg-open) tells only by its exit status that it found no program.
+    auto script = [&](const char* name, const std::string& body) {
+        const std::string file = folder.write(name, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        return file;
+    };
+    auto openersEnded = [] {
+        for (QProcess* opener : qApp->findChildren<QProcess*>())
+            if (opener->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        std::string launcher;
+        bool closedAtOnce;
+        bool tellsWhereTheLogIs;
+    };
+    const std::string noProgram = script("xdg-open-4", "exit 4");
+    for (const Case& row : {
+             Case{"no program for text files", noProgram, false, true},
+             Case{"the opener crashed", script("xdg-open-crash", "kill -KILL $$"), false, true},
+             Case{"no opener installed", folder / "none", false, true},
+             Case{"opened", script("xdg-open-0", "[ \"$1\" = '" + log + "' ]"), false, false},
+             Case{"the page closed before the opener ended", noProgram, true, false},
+         }) {
+        SCOPED_TRACE(row.name);
+        robot.boxes.clear();
+        Platform::Ui::setDocumentLauncher(row.launcher);
+        report = clickViewLog();
+        // Openers that have ended are let go at the next open.
+        EXPECT_EQ(qApp->findChildren<QProcess*>().size(), 1u);
+        if (row.closedAtOnce)
+            report.reset();
+        ASSERT_TRUE(Platform::WaitUntil(openersEnded, 5000));
+        Platform::DoEvents(); // what the ended opener posted
+        EXPECT_EQ(robot.boxTexts(), row.tellsWhereTheLogIs ? told : std::vector<std::string>{});
+    }
+    Platform::Ui::setDocumentLauncher({});
     Platform::Ui::setDocumentOpener(previous);
 }

@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 #include "UiRobot.h"
+#include "messages/MessagePump.h"
 #include "ui/Shell.h"
 
 using namespace Platform::Ui;
@@ -33,5 +34,13 @@ TEST(HelpViewerTest, DesktopViewerSaysWhenThereIsNoHelp) {
     EXPECT_EQ(opened, std::vector<std::string>{file});
     ASSERT_EQ(robot.boxes.size(), 2u);
     EXPECT_NE(robot.boxes[1].text.find("no program on this computer opens"), std::string::npos);
+
+    // The desktop's opener tells by its exit status, after Show has returned.
+    setDocumentOpener({});
+    auto launcher = setDocumentLauncher("/bin/false");
+    viewer->Show(nullptr);
+    ASSERT_TRUE(Platform::WaitUntil([&] { return robot.boxes.size() == 3; }, 5000));
+    EXPECT_EQ(robot.boxes[2].text, robot.boxes[1].text);
+    setDocumentLauncher(launcher);
     setDocumentOpener(previous);
 }
