@@ -1,4 +1,7 @@
 #include "Renova/PrinterUpdater.h"
+
+#include <optional>
+
 #include "messages/RunStop.h"
 
 #include "Brindle/Global.h"
@@ -306,14 +309,16 @@ void PrinterUpdater::FormatDevice() {
 void PrinterUpdater::Reboot() {
     // Every file is on the printer: the restart that puts them to work is
     // finished whatever stops the run meanwhile, and the printer is updated.
-    Platform::RunStop::Finish finishing;
+    std::optional<Platform::RunStop::Finish> finishing;
     // As the run's stop is not heard meanwhile, each reply is bounded: a
     // printer that hangs ends the restart with its error.
     Brindle::Printer::ReplyLimit bounded(printer_, Brindle::Printer::HeldReplyLimitMs);
     try {
         setAction(AI_Rebooting);
-        // Told before anything is sent: the step that runs is named as such.
+        // Told before the stop is held and anything is sent: an Abort that
+        // waits for the restart names it.
         report(0);
+        finishing.emplace();
         // The reboot is sent on the link as it is and closes it once: a
         // printer that answered at once left it closed after its last command.
         if (!connection_->PortOpen())
