@@ -312,7 +312,7 @@ void PrinterUpdater::Reboot() {
     std::optional<Platform::RunStop::Finish> finishing;
     // As the run's stop is not heard meanwhile, each reply is bounded: a
     // printer that hangs ends the restart with its error.
-    Brindle::Printer::ReplyLimit bounded(printer_, Brindle::Printer::HeldReplyLimitMs);
+    Brindle::Printer::SilenceLimit bounded(printer_, Brindle::Printer::HeldSilenceLimitMs);
     try {
         setAction(AI_Rebooting);
         // Told before the stop is held and anything is sent: an Abort that

@@ -126,13 +126,13 @@ Printer::CommandLimit::~CommandLimit() {
     printer_->commandLimit_ = outer_;
 }
 
-Printer::ReplyLimit::ReplyLimit(const Automation::Ref<Printer>& printer, int32_t limitMs)
-    : handler_(printer->protocolHandler()), outer_(handler_->ReplyLimit()) {
-    handler_->setReplyLimit(limitMs);
+Printer::SilenceLimit::SilenceLimit(const Automation::Ref<Printer>& printer, int32_t limitMs)
+    : handler_(printer->protocolHandler()), outer_(handler_->SilenceLimit()) {
+    handler_->setSilenceLimit(limitMs);
 }
 
-Printer::ReplyLimit::~ReplyLimit() {
-    handler_->setReplyLimit(outer_);
+Printer::SilenceLimit::~SilenceLimit() {
+    handler_->setSilenceLimit(outer_);
 }
 
 void Printer::AbortCommand() {

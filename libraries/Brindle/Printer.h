@@ -93,22 +93,22 @@ public:
     // handler's silence limit; the first response's limit and the send's
     // stay as they are. For a printer that prints nothing for long while it
     // works (a kernel being stored).
-    class ReplyLimit {
+    class SilenceLimit {
     public:
-        ReplyLimit(const Automation::Ref<Printer>& printer, int32_t limitMs);
-        ~ReplyLimit();
-        ReplyLimit(const ReplyLimit&) = delete;
-        ReplyLimit& operator=(const ReplyLimit&) = delete;
+        SilenceLimit(const Automation::Ref<Printer>& printer, int32_t limitMs);
+        ~SilenceLimit();
+        SilenceLimit(const SilenceLimit&) = delete;
+        SilenceLimit& operator=(const SilenceLimit&) = delete;
 
     private:
         Automation::Ref<ProtocolHandler> handler_;
         int32_t outer_;
     };
-    // The ReplyLimit of a step that runs where the run's stop is not heard:
+    // The SilenceLimit of a step that runs where the run's stop is not heard:
     // a healthy printer ends its reply to a setup, display or LED command
     // well within it, and one that answers nothing at all is given up at
     // the first response's limit.
-    static constexpr int32_t HeldReplyLimitMs = 10000;
+    static constexpr int32_t HeldSilenceLimitMs = 10000;
 
     int32_t GetBytesFree(const std::string& DeviceName);
     std::string GetMCSName();

@@ -230,7 +230,7 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
                 return Outcome::TimedOut;
             // A printer that began its reply and went silent ends it never;
             // one that still sends is not cut off, however long it takes.
-            if (timeout <= 0 && started && Platform::MillisecondClock() - lastArrival_ > replyLimit_)
+            if (timeout <= 0 && started && Platform::MillisecondClock() - lastArrival_ > silenceLimit_)
                 return Outcome::TimedOut;
         }
         if (child) {

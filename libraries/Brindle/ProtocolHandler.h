@@ -22,7 +22,7 @@ public:
     // that has fallen silent would keep its command for good, and a healthy
     // one prints nothing meanwhile only while a command runs, formatting a
     // card at the longest, well within it.
-    static constexpr int32_t SilenceLimitMs = 5 * 60 * 1000;
+    static constexpr int32_t DefaultSilenceLimitMs = 5 * 60 * 1000;
 
     ProtocolHandler();
 
@@ -44,8 +44,8 @@ public:
     void setFirstResponseLimit(int32_t value) { firstResponseLimit_ = value; }
     // The longest a reply that has begun may stay silent (no byte arrives),
     // in ms, where the command has no time-out of its own.
-    int32_t ReplyLimit() const { return replyLimit_; }
-    void setReplyLimit(int32_t value) { replyLimit_ = value; }
+    int32_t SilenceLimit() const { return silenceLimit_; }
+    void setSilenceLimit(int32_t value) { silenceLimit_ = value; }
     bool APSeparationEnable() const { return demux_->APSeparationEnable(); }
     void setAPSeparationEnable(bool value) { demux_->setAPSeparationEnable(value); }
     void AddReceivedData(std::string_view bytes);
@@ -70,7 +70,7 @@ private:
     std::unique_ptr<OutputDemultiplexer> demux_;
     int32_t msgId_ = 0;
     int32_t firstResponseLimit_ = 1000;
-    int32_t replyLimit_ = SilenceLimitMs;
+    int32_t silenceLimit_ = DefaultSilenceLimitMs;
     // When the last byte from the printer arrived (MillisecondClock).
     int64_t lastArrival_ = 0;
     bool commandRunning_ = false;

@@ -215,7 +215,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     // and a reply that falls silent is given up within seconds (flakef's at
     // the storing's own limit): a printer that hangs ends the flash.
     std::optional<Platform::RunStop::Finish> finishing;
-    std::optional<Brindle::Printer::ReplyLimit> bounded;
+    std::optional<Brindle::Printer::SilenceLimit> bounded;
 
     // A cancel is honoured at the next task boundary even when the receiver
     // takes it back before the boundary comes (it does while flakef runs).
@@ -266,7 +266,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
 
         enterTask(Storing, 1000);
         finishing.emplace();
-        bounded.emplace(printer, Brindle::Printer::HeldReplyLimitMs);
+        bounded.emplace(printer, Brindle::Printer::HeldSilenceLimitMs);
         WritePrinterDisplayMessage(kStoringText, 1600, 10);
         Flake(kKernelFile, Progress);
         stored = true;
@@ -533,7 +533,7 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
         {
             // A printer that began to store and fell silent (its power or
             // cable gone) would keep the run for good: the stop is held.
-            Brindle::Printer::ReplyLimit storing(printer_, Platform::Seams::storingLimitMs(StoringLimitMs));
+            Brindle::Printer::SilenceLimit storing(printer_, Platform::Seams::storingLimitMs(StoringLimitMs));
             try {
                 printer_->Command("RUN\"flakef " + file + "\r", shielded);
             } catch (const Automation::Error& error) {

@@ -215,7 +215,7 @@ TEST(InstallAbort, AnAbortWhileTheKernelIsStoredOrThePrinterRestartsLetsItFinish
                 if (!restarting.isValid()) {
                     restarting.start();
                     bench.sim.addFault(*PrinterSim::Fault::parse(run.restartFault));
-                    QTimer::singleShot(Brindle::Printer::HeldReplyLimitMs + 3000, &watchdog,
+                    QTimer::singleShot(Brindle::Printer::HeldSilenceLimitMs + 3000, &watchdog,
                                        [&] { bench.sim.endProgram(); });
                 }
                 return run.abort;
@@ -244,8 +244,8 @@ TEST(InstallAbort, AnAbortWhileTheKernelIsStoredOrThePrinterRestartsLetsItFinish
             EXPECT_EQ(bench.once->reports.back().action, Renova::AI_Rebooting);
             EXPECT_EQ(bench.once->reports.back().percent, 0);
             // The restart's first command is given up at its limit.
-            EXPECT_GE(restarting.elapsed(), Brindle::Printer::HeldReplyLimitMs);
-            EXPECT_LT(restarting.elapsed(), Brindle::Printer::HeldReplyLimitMs + 1000);
+            EXPECT_GE(restarting.elapsed(), Brindle::Printer::HeldSilenceLimitMs);
+            EXPECT_LT(restarting.elapsed(), Brindle::Printer::HeldSilenceLimitMs + 1000);
             EXPECT_TRUE(error.Description().ends_with("The files were copied to the printer, but it was not "
                                                       "restarted: switch it off and on so that "
                                                       "it starts with them."))

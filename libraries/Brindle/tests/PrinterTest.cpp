@@ -101,7 +101,7 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     // A bound of the test's own: a wait that misses what should end it ends
     // after this much silence, with 120, and fails its checks.
     constexpr int32_t Bound = 4000;
-    Printer::ReplyLimit bound(printer, Bound);
+    Printer::SilenceLimit bound(printer, Bound);
     sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60}; };
     auto abortLater = New<Tickard::TimerEvent>();
     abortLater->setInterval(2500);
@@ -121,7 +121,7 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     // silence does not end is aborted twice the limit after the last byte.
     {
         constexpr int32_t Silence = 1000;
-        Printer::ReplyLimit silence(printer, Silence);
+        Printer::SilenceLimit silence(printer, Silence);
         auto trickle = New<Tickard::TimerEvent>();
         trickle->setInterval(250);
         int ticks = 0;

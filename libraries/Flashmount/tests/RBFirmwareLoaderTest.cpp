@@ -89,7 +89,7 @@ TEST(RBFirmwareLoader, FlashOverTcpStoresTheKernelAndReboots) {
         storing.stop();
         hangs.sim.addFault(*PrinterSim::Fault::parse("unfinished-reply@7:once"));
         restarting.start();
-        QTimer::singleShot(1000 + Brindle::Printer::HeldReplyLimitMs + 3000, &storing,
+        QTimer::singleShot(1000 + Brindle::Printer::HeldSilenceLimitMs + 3000, &storing,
                            [&] { hangs.sim.endProgram(); });
     });
     storing.start(20);
@@ -99,7 +99,7 @@ TEST(RBFirmwareLoader, FlashOverTcpStoresTheKernelAndReboots) {
     EXPECT_EQ(error.Description(),
               std::string("The operation timed out.") + Flashmount::RBFirmwareLoader::NotRestartedText);
     ASSERT_TRUE(restarting.isValid());
-    EXPECT_LT(restarting.elapsed(), 1000 + Brindle::Printer::HeldReplyLimitMs + 1000);
+    EXPECT_LT(restarting.elapsed(), 1000 + Brindle::Printer::HeldSilenceLimitMs + 1000);
     EXPECT_EQ(hangs.sim.storedKernels().size(), 1);
     EXPECT_TRUE(hangs.received("LED0ON:LED1ON"));
     EXPECT_FALSE(hangs.received("REBOOT"));
