@@ -123,7 +123,10 @@ protected:
         return child->exitCode();
     }
     void signalChild(int signal) const {
-        ASSERT_EQ(::kill(static_cast<pid_t>(child->processId()), signal), 0);
+        // An ended child has no process: kill(0) would signal the test's own group.
+        const auto pid = static_cast<pid_t>(child->processId());
+        ASSERT_GT(pid, 0) << "the child has ended";
+        ASSERT_EQ(::kill(pid, signal), 0);
     }
     // Whether the child has a handler of its own for the signal.
     bool childCatches(int signal) const {

@@ -566,6 +566,8 @@ TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutAndAnyOtherEndSendsNothing
                                     Flashmount::RBFirmwareLoader::NotRestartedText));
             EXPECT_EQ(bench.sim.storedKernels().size(), 1);
             EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "832");
+            // Removed by the flash, the kernel is not removed again.
+            EXPECT_EQ(bench.count("RUN\"rm tmp:KERNEL.BIN"), 1);
             continue;
         }
         // One that never ends is given up at the limit, one whose link went
