@@ -54,11 +54,11 @@ std::string RunOutcome::ReportText() const {
 std::string RunOutcome::StoppedText() const {
     // The page says first that the installation finished, and then why the Abort stopped nothing.
     const std::string head = AllUpdated() && !abortedBy_.empty() ? std::string(FinishedText) + "\n\n" : "";
-    return head + describe({"\n\n", "\n", "\n", "", true});
+    return head + describe({"\n\n", "\n", "\n", ""});
 }
 
 std::string RunOutcome::StoppedLine() const {
-    return describe({" ", " ", ", ", ".", false});
+    return describe({" ", " ", ", ", "."});
 }
 
 std::string RunOutcome::verdict() const {
@@ -86,9 +86,11 @@ std::string RunOutcome::describe(const Layout& layout) const {
         for (const auto& entry : printers_)
             if (entry.state == state)
                 names += std::string(names.empty() ? layout.firstName : layout.nextName) + entry.name +
-                         (layout.errors && !entry.detail().empty() ? ": " + entry.detail() : "");
+                         (entry.detail().empty() ? "" : ": " + entry.detail());
+        // A detail that ends the section ends it with its own full stop.
         if (!names.empty())
-            text += layout.section + std::string(heading) + names + layout.sectionEnd;
+            text += layout.section + std::string(heading) + names +
+                    (names.ends_with(layout.sectionEnd) ? "" : layout.sectionEnd);
     }
     return text;
 }

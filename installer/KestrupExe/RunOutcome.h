@@ -33,8 +33,8 @@ public:
     // What an ended run stopped, printer by printer, without the pointer to
     // the log: the log's own record of it.
     std::string StoppedText() const;
-    // The same for a run ended early, in one line and without the errors:
-    // what a terminal is told.
+    // The same for a run ended early, in one line: what a terminal is told,
+    // which may be all its user sees of what the printer was left with.
     std::string StoppedLine() const;
 
     static constexpr const char* FinishedText = "The Wizard is finished with the installation";
@@ -52,13 +52,12 @@ private:
         std::string detail() const;
     };
     // How the printers are laid out after the verdict: each section apart,
-    // then its names, and the errors where `errors`.
+    // then its names, each with its error and notice.
     struct Layout {
         const char* section;
         const char* firstName;
         const char* nextName;
         const char* sectionEnd;
-        bool errors;
     };
     // What the run came to, in one sentence; where every printer was updated
     // the finish text, or why an Abort stopped nothing.

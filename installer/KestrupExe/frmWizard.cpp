@@ -629,7 +629,8 @@ void frmWizard::tellSignalWaits() const {
                       ? updatingPrinter_ + " is being given back what " + step +
                             " changed, and Kestrup ends after that."
                       : step + " of " + updatingPrinter_ +
-                            " cannot be stopped: it is being finished, and Kestrup ends after it.")
+                            " cannot be stopped: it is being finished, and Kestrup ends after it." +
+                            (updater_ ? updater_->StageText(true) : std::string()))
               << " A second signal ends Kestrup at once." << std::endl;
 }
 

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "Ferrymate/ctlTransfer.h"
-#include "Flashmount/RBFirmwareLoader.h"
 #include "KestrupExe/NetworkBreakString.h"
 #include "KestrupExe/SerialBreakString.h"
 #include "KestrupExe/WizardSettings.h"
@@ -107,30 +106,21 @@ void frmWizard::tellEndSignal() {
 void frmWizard::endAtOnce(int signal) {
     using Platform::RunStop;
     const std::string step = "\"" + ctlTransfer1->ReportedStep() + "\"";
-    // Asks the printer nothing: what the update has changed and not given back.
-    const std::string notGivenBack = updater_ ? updater_->NotGivenBack() : std::string();
     std::string left;
     switch (RunStop::Held()) {
     case RunStop::Holding::GivingBack:
-        left = updatingPrinter_ + " was not given back all that " + step + " changed: " +
-               (notGivenBack.empty() ? "check its media size and serial receive buffer, and delete "
-                                       "tmp:KERNEL.BIN where it is left."
-                                     : "delete tmp:KERNEL.BIN where it is left." + notGivenBack);
+        left = "The giving back of what " + step + " changed on " + updatingPrinter_ + " was not finished.";
         break;
     case RunStop::Holding::Finishing:
-        // Kestrup sends the restart that ends the storing; once it has ended,
-        // the printer is left to the storing's own limit.
-        left = step + " of " + updatingPrinter_ +
-               (ctlTransfer1->ReportedStep() == "Update firmware"
-                    ? " was not finished: the printer may still be storing its firmware. " +
-                          Flashmount::RBFirmwareLoader::StoringAdvice()
-                    : std::string(" was not finished: switch the printer off and on before you use it.")) +
-               notGivenBack;
+        left = step + " of " + updatingPrinter_ + " was not finished.";
         break;
     case RunStop::Holding::Nothing:
-        left = "The update of " + updatingPrinter_ + " was stopped." + notGivenBack;
+        left = "The update of " + updatingPrinter_ + " was stopped.";
         break;
     }
+    // Asks the printer nothing: what the update left it with, by the stage it reached.
+    if (updater_)
+        left += updater_->StageText();
     const std::string ended =
         "Kestrup was ended by a second " + Platform::TerminationSignals::Name(signal) + ".";
     Platform::fromEventLoop(

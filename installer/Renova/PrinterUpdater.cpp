@@ -319,20 +319,20 @@ void PrinterUpdater::Reboot() {
         // waits for the restart names it.
         report(0);
         finishing.emplace();
+        restarting_ = true;
         // The reboot is sent on the link as it is and closes it once: a
         // printer that answered at once left it closed after its last command.
         if (!connection_->PortOpen())
             connection_->setPortOpen(true);
         printer_->Reboot();
+        restarting_ = false;
         log("Reboot sent");
         report(100);
     } catch (...) {
         Automation::Error error = currentError();
         // The printer keeps what it had until it restarts: the user is told to restart it.
-        std::string description = error.Description();
-        if (!description.empty() && description.back() != '.')
-            description += '.';
-        error = Automation::Error(error.Number(), error.Source(), description + NotRestartedText);
+        error = Automation::Error(error.Number(), error.Source(),
+                                  Flashmount::RBFirmwareLoader::Followed(error.Description(), StageText()));
         auto carrier = Automation::New<ErrObj>();
         carrier->LoadErrObj(error, "PrinterUpdater:Reboot");
         logQuietly(errorLine("Reboot error: ", carrier->Number(), carrier->Description()));
@@ -344,6 +344,12 @@ void PrinterUpdater::Reboot() {
         }
         carrier->Raise();
     }
+}
+
+std::string PrinterUpdater::StageText(bool running) const {
+    if (restarting_)
+        return running ? RestartingText : NotRestartedText;
+    return loader_ ? loader_->StageText(running) : std::string();
 }
 
 void PrinterUpdater::Finalize() {

@@ -40,10 +40,13 @@ public:
     // enumActionIDs: the step the job is in, or ended in.
     int32_t CurrentAction() const { return currentAction_; }
 
-    // What the running (or last) flash has changed on the printer and not
-    // given back, as a sentence that names each value to set back; empty
-    // where nothing is. Sends nothing: it may be asked while a step waits.
-    std::string NotGivenBack() const { return loader_ ? loader_->NotGivenBack() : std::string(); }
+    // What the printer is left with at the stage the job reached, and what
+    // the user is to do, as sentences that follow an error or a line: after
+    // a package's files were copied and before its restart went out, that
+    // it was not restarted; in a flash, what its stage leaves. While the
+    // step still runs (`running`), what the printer is doing now instead.
+    // Sends nothing: it may be asked while a step waits.
+    std::string StageText(bool running = false) const;
     // What the job found on the printer that the user must set right by
     // hand; empty where nothing.
     const std::string& Notice() const { return notice_; }
@@ -84,11 +87,13 @@ private:
     static constexpr int32_t InvalidContent = 9999;
     // The user's abort, and the number of every failure it causes.
     static constexpr int32_t Aborted = 113;
-    // Follows the error of a package's restart: what fails it comes before
-    // REBOOT goes out, its last step.
+    // A package's restart: what fails it comes before REBOOT goes out, its
+    // last step.
     static constexpr const char* NotRestartedText =
         " The files were copied to the printer, but it was not restarted: switch it off and on so that "
         "it starts with them.";
+    static constexpr const char* RestartingText =
+        " The files were copied to the printer, and it is being restarted.";
     // The error being handled, whatever was thrown.
     static Automation::Error currentError();
     // A handler's log line: prefix, description and the number in parentheses.
@@ -181,6 +186,8 @@ private:
     // The loader of the firmware step, once it has begun.
     Automation::Ref<Flashmount::RBFirmwareLoader> loader_;
     std::string notice_;
+    // The package's restart has begun and REBOOT has not gone out.
+    bool restarting_ = false;
     int32_t transferTimeout_ = 0;
     int32_t restoreTimeout_ = 0;
 };

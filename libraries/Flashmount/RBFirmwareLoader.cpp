@@ -206,11 +206,10 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
     Ref<Tethra::Connection> connection = printer->Connection();
     Ref<Scoutel::RBFirmwareFile> image = FirmwareFileObject();
     bool opened = false;
-    bool bufferReleased = false;
-    bool uploadBegun = false;
-    // flakef has stored the kernel: the printer runs it once restarted.
-    bool stored = false;
-    storingUnfinished_ = false;
+    record_.stage = FlashStage::BeforeStoring;
+    record_.kernelOnTmp = false;
+    record_.bufferReleased = false;
+    record_.storingLimitReached = false;
     // From the storing of the kernel on, the run's stop waits for the flash,
     // and a reply that falls silent is given up within seconds (flakef's at
     // the storing's own limit): a printer that hangs ends the flash.
@@ -253,7 +252,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         ClearPrinterTmp();
         if (GetPrinterTmpFree() < int64_t{image->FirmwareLength()} + kSpareRoom) {
             ReleaseImageBufferMemory();
-            bufferReleased = true;
+            record_.bufferReleased = true;
             if (GetPrinterTmpFree() < int64_t{image->FirmwareLength()} + kSpareRoom)
                 ErrorTextProvider::RaiseLibraryError(kNoRoom, kLibrary);
         }
@@ -261,7 +260,7 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         enterTask(Uploading, 0);
         WritePrinterDisplayMessage(kReceivingText, 1300, 10);
         printer->Command("LED 0 OFF\r");
-        uploadBegun = true;
+        record_.kernelOnTmp = true;
         Upload(image->GetFirmwareData(), kKernelFile, Progress);
 
         enterTask(Storing, 1000);
@@ -269,14 +268,15 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
         bounded.emplace(printer, Brindle::Printer::HeldSilenceLimitMs);
         WritePrinterDisplayMessage(kStoringText, 1600, 10);
         Flake(kKernelFile, Progress);
-        stored = true;
-        if (bufferReleased) {
+        if (record_.bufferReleased) {
             printer->KillFile(kKernelFile);
+            record_.kernelOnTmp = false;
             RestoreImageBufferMemory();
         }
 
         enterTask(Rebooting, 0);
         printer->Reboot(false);
+        record_.stage = FlashStage::Restarted;
         if (Progress) {
             Progress->setStart(false);
             Progress->SetFullProgress();
@@ -301,28 +301,24 @@ void RBFirmwareLoader::Flash(const Ref<Gaugely::Progress>& Progress) {
                 Progress->SetZeroProgress();
             });
         finishing.reset();
-        if (storingUnfinished_) {
-            // The printer may still be storing: nothing more is sent to it,
-            // neither the clean-up nor the restart.
-            if (opened)
-                Automation::ignoreError([&] { connection->setPortOpen(false); });
-            Automation::reraise(Automation::Error(holder->Number(), holder->Source(),
-                                                  storingUnfinishedText() + NotGivenBack()),
-                                kFlashSource);
-        }
-        const std::string left = restoreSettings(connection, uploadBegun && bufferReleased);
+        // A printer that may still be storing is sent nothing more, neither
+        // the clean-up nor the restart.
+        if (record_.stage != FlashStage::Storing)
+            restoreSettings(connection);
         if (opened)
             Automation::ignoreError([&] { connection->setPortOpen(false); });
         // What became of the printer, and what is left, follow the error as
         // sentences of their own.
-        std::string description = holder->Description();
-        const std::string restart = stored ? std::string(NotRestartedText) : std::string();
-        if (!(restart + left).empty() && !description.empty() && description.back() != '.')
-            description += '.';
-        Automation::reraise(
-            Automation::Error(holder->Number(), holder->Source(), description + restart + left),
-            kFlashSource);
+        Automation::reraise(Automation::Error(holder->Number(), holder->Source(),
+                                              Followed(holder->Description(), StageText())),
+                            kFlashSource);
     }
+}
+
+std::string RBFirmwareLoader::Followed(std::string description, const std::string& sentences) {
+    if (!sentences.empty() && !description.empty() && description.back() != '.')
+        description += '.';
+    return description + sentences;
 }
 
 std::string RBFirmwareLoader::StoringAdvice() {
@@ -331,34 +327,46 @@ std::string RBFirmwareLoader::StoringAdvice() {
            "old one.";
 }
 
-std::string RBFirmwareLoader::storingUnfinishedText() const {
-    const int32_t limitMs = Platform::Seams::storingLimitMs(StoringLimitMs);
-    const bool minutes = limitMs % 60000 == 0;
-    const int32_t count = minutes ? limitMs / 60000 : (limitMs + 999) / 1000;
-    return "The printer did not finish storing the firmware within " + std::to_string(count) +
-           (minutes ? " minute" : " second") + (count == 1 ? "" : "s") +
-           " and was not restarted; nothing more was sent to it. " + StoringAdvice();
+std::string RBFirmwareLoader::StageText(bool running) const {
+    switch (record_.stage) {
+    case FlashStage::Storing: {
+        if (running)
+            return " The printer is storing its firmware: leave it switched on.";
+        std::string storing = " The printer may still be storing the firmware";
+        if (record_.storingLimitReached) {
+            const int32_t limitMs = Platform::Seams::storingLimitMs(StoringLimitMs);
+            const bool minutes = limitMs % 60000 == 0;
+            const int32_t count = minutes ? limitMs / 60000 : (limitMs + 999) / 1000;
+            storing = " The printer did not finish storing the firmware within " + std::to_string(count) +
+                      (minutes ? " minute" : " second") + (count == 1 ? "" : "s");
+        }
+        return storing + " and was not restarted; nothing more was sent to it. " + StoringAdvice() +
+               notGivenBackText();
+    }
+    case FlashStage::Stored:
+        if (running)
+            return " The firmware was stored, and the printer is being restarted.";
+        return NotRestartedText + notGivenBackText();
+    case FlashStage::BeforeStoring:
+    case FlashStage::Restarted:
+        break;
+    }
+    return running ? std::string() : notGivenBackText();
 }
 
-std::vector<std::string> RBFirmwareLoader::changedValues() const {
+std::string RBFirmwareLoader::notGivenBackText() const {
     auto backTo = [](const std::string& key, int32_t value) {
         return "\"" + key + "\" back to " + std::to_string(value);
     };
+    // In the order they are set back.
     std::vector<std::string> values;
-    if (receiveBufferRaised_)
-        values.push_back(backTo(receiveBufferKey_, savedReceiveBuffer_));
-    if (int64_t{savedMediaWidth_} + savedMediaLength_ != 0) {
-        values.push_back(backTo(kMediaWidth, savedMediaWidth_));
-        values.push_back(backTo(kMediaLength, savedMediaLength_));
+    if (record_.receiveBufferRaised)
+        values.push_back(backTo(record_.receiveBufferKey, record_.savedReceiveBuffer));
+    if (record_.mediaSaved()) {
+        values.push_back(backTo(kMediaWidth, record_.savedMediaWidth));
+        values.push_back(backTo(kMediaLength, record_.savedMediaLength));
     }
-    return values;
-}
-
-std::string RBFirmwareLoader::NotGivenBack() const {
-    return leftText(false, changedValues());
-}
-
-std::string RBFirmwareLoader::leftText(bool kernelLeft, const std::vector<std::string>& values) {
+    const bool kernelLeft = record_.kernelLeft();
     if (values.empty() && !kernelLeft)
         return {};
     std::string text = " The printer could not be given back what the update changed:";
@@ -371,11 +379,12 @@ std::string RBFirmwareLoader::leftText(bool kernelLeft, const std::vector<std::s
     return text + ".";
 }
 
-std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& connection, bool removeKernel) {
-    const bool mediaSaved = int64_t{savedMediaWidth_} + savedMediaLength_ != 0;
+void RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& connection) {
+    const bool removeKernel = record_.kernelOnTmp && record_.bufferReleased;
+    const bool mediaSaved = record_.mediaSaved();
     // Where the update changed nothing, the printer is not asked again.
-    if (!printer_ || !connection || !(receiveBufferRaised_ || removeKernel || mediaSaved))
-        return {};
+    if (!printer_ || !connection || !(record_.receiveBufferRaised || removeKernel || mediaSaved))
+        return;
     Platform::RunStop::GiveBack cleanUp;
     // As the run's stop is not heard meanwhile, each command is bounded: by
     // what a healthy printer takes to apply a setup value, or the restore
@@ -402,26 +411,25 @@ std::string RBFirmwareLoader::restoreSettings(const Ref<Tethra::Connection>& con
             return false;
         }
     };
-    if (receiveBufferRaised_)
+    if (record_.receiveBufferRaised)
         giveBack([&] { restoreReceiveBuffer(0); });
     // The kernel file fills the room the shrunk image buffer gave tmp:; it
     // goes first, as after a flash that worked, or the media size comes back
     // with tmp: full.
     // One the printer refuses to delete is not there.
-    const bool kernelLeft = removeKernel && !giveBack([&] {
-                                try {
-                                    printer_->KillFile(kKernelFile);
-                                } catch (const Automation::Error& error) {
-                                    if (!reportedByPrinter(error))
-                                        throw;
-                                }
-                            });
+    if (removeKernel && giveBack([&] {
+            try {
+                printer_->KillFile(kKernelFile);
+            } catch (const Automation::Error& error) {
+                if (!reportedByPrinter(error))
+                    throw;
+            }
+        }))
+        record_.kernelOnTmp = false;
     if (mediaSaved)
         giveBack([&] { RestoreImageBufferMemory(); });
     if (reopened)
         Automation::ignoreError([&] { connection->setPortOpen(false); });
-    // What was not set back is still saved.
-    return leftText(kernelLeft, changedValues());
 }
 
 void RBFirmwareLoader::ClearPrinterTmp() {
@@ -449,15 +457,16 @@ void RBFirmwareLoader::ReleaseImageBufferMemory() {
     requirePrinter("RBFirmwareLoader:ReleaseImageBufferMemory Method");
     // Values saved by an earlier failed upgrade are the printer's own; the
     // printer's present ones are the shrunk ones.
-    if (int64_t{savedMediaWidth_} + savedMediaLength_ >= 1)
+    if (int64_t{record_.savedMediaWidth} + record_.savedMediaLength >= 1)
         return;
     Ref<Brindle::MediaInfo> media = printer_->GetMediaInfo();
     // 1 by 1 is what this shrinking leaves, never a printer's own size: an
     // earlier update that could not give the size back left it, and said so.
+    // A size that could not be read (0) is no size to set back either.
     if (media->Width <= 1 && media->Length <= 1)
         return;
-    savedMediaWidth_ = media->Width;
-    savedMediaLength_ = media->Length;
+    record_.savedMediaWidth = media->Width;
+    record_.savedMediaLength = media->Length;
     printer_->ChangeSetupParameter(kMediaWidth, "1");
     printer_->ChangeSetupParameter(kMediaLength, "1");
 }
@@ -466,7 +475,8 @@ void RBFirmwareLoader::checkMediaSize() {
     mediaFoundShrunk_ = false;
     try {
         Ref<Brindle::MediaInfo> media = printer_->GetMediaInfo();
-        mediaFoundShrunk_ = media && media->Width <= 1 && media->Length <= 1;
+        // Only what the shrinking leaves: a size that could not be read is 0.
+        mediaFoundShrunk_ = media && media->Width == 1 && media->Length == 1;
     } catch (const Automation::Error& error) {
         // A printer that refuses to tell its media size is flashed all the same.
         if (!reportedByPrinter(error))
@@ -477,12 +487,12 @@ void RBFirmwareLoader::checkMediaSize() {
 
 void RBFirmwareLoader::RestoreImageBufferMemory() {
     requirePrinter("RBFirmwareLoader:RestoreImageBufferMemory Method");
-    if (int64_t{savedMediaWidth_} + savedMediaLength_ == 0)
+    if (!record_.mediaSaved())
         return;
-    printer_->ChangeSetupParameter(kMediaWidth, std::to_string(savedMediaWidth_));
-    printer_->ChangeSetupParameter(kMediaLength, std::to_string(savedMediaLength_));
-    savedMediaWidth_ = 0;
-    savedMediaLength_ = 0;
+    printer_->ChangeSetupParameter(kMediaWidth, std::to_string(record_.savedMediaWidth));
+    printer_->ChangeSetupParameter(kMediaLength, std::to_string(record_.savedMediaLength));
+    record_.savedMediaWidth = 0;
+    record_.savedMediaLength = 0;
 }
 
 void RBFirmwareLoader::Upload(const Automation::ByteArray& data, const std::string& file,
@@ -515,9 +525,9 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
                 if (old < kFlakeReceiveBuffer) {
                     // Saved first: a printer may apply the change and still
                     // fail its reply, and then the clean-up sets it back.
-                    savedReceiveBuffer_ = old;
-                    receiveBufferKey_ = key;
-                    receiveBufferRaised_ = true;
+                    record_.savedReceiveBuffer = old;
+                    record_.receiveBufferKey = key;
+                    record_.receiveBufferRaised = true;
                     printer_->ChangeSetupParameter(key, std::to_string(kFlakeReceiveBuffer));
                 }
             }
@@ -530,6 +540,10 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
             shielded->TaskAdd("flakef", 10000);
             shielded->setReceiver(Automation::New<CancelShield>(progress));
         }
+        // From the command on, whatever ends the wait (a lost link or line,
+        // a time-out) leaves a printer that may still be storing; only its
+        // own error says that it stopped.
+        record_.stage = FlashStage::Storing;
         {
             // A printer that began to store and fell silent (its power or
             // cable gone) would keep the run for good: the stop is held.
@@ -537,13 +551,16 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
             try {
                 printer_->Command("RUN\"flakef " + file + "\r", shielded);
             } catch (const Automation::Error& error) {
-                storingUnfinished_ = error.Number() == kTimedOut;
+                if (reportedByPrinter(error))
+                    record_.stage = FlashStage::BeforeStoring;
+                record_.storingLimitReached = error.Number() == kTimedOut;
                 throw;
             }
+            record_.stage = FlashStage::Stored;
         }
         if (progress)
             progress->setAutoIncValue(0);
-        if (receiveBufferRaised_)
+        if (record_.receiveBufferRaised)
             restoreReceiveBuffer(1000);
     } catch (const Automation::Error& error) {
         Automation::reraise(error, source);
@@ -551,9 +568,10 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
 }
 
 void RBFirmwareLoader::restoreReceiveBuffer(int32_t timeoutMs) {
-    printer_->Command("SETUP\"" + receiveBufferKey_ + "," + std::to_string(savedReceiveBuffer_) + "\r",
+    printer_->Command("SETUP\"" + record_.receiveBufferKey + "," +
+                          std::to_string(record_.savedReceiveBuffer) + "\r",
                       nullptr, timeoutMs, false, false);
-    receiveBufferRaised_ = false;
+    record_.receiveBufferRaised = false;
 }
 
 } // namespace Flashmount

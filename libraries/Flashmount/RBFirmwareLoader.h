@@ -14,6 +14,19 @@
 
 namespace Flashmount {
 
+// How far a flash has taken the printer, which decides what a flash that
+// ends there leaves it with and what the user is to do.
+enum class FlashStage {
+    // The printer keeps the firmware it has; what the update changed is to
+    // be set back.
+    BeforeStoring,
+    // flakef went out and has not answered: the printer may still be storing.
+    Storing,
+    // The kernel is stored; the printer runs it once restarted.
+    Stored,
+    Restarted,
+};
+
 class RBFirmwareLoader : public Automation::Object {
 public:
     static constexpr Automation::ClassInfo classInfo{"{5E0B7C24-91A3-4D6F-8B25-C4E7192A0D38}",
@@ -60,10 +73,17 @@ public:
     bool CanUpgrade();
     void ChangeUser(const std::string& Username, const std::string& Password = {});
 
-    // What the flash has changed on the printer and not given back yet, as
-    // the sentence that tells the user to set each back; empty when nothing
-    // is. Asks the printer nothing, so it may be asked at any time.
-    std::string NotGivenBack() const;
+    // What the printer is left with at the stage the flash reached, and what
+    // the user is to do: by the stage, that it may still be storing (leave it
+    // switched on) or that it was stored and not restarted (switch it off
+    // and on), and each value the flash changed and did not give back, with
+    // the value to set it back to. Sentences, each after a blank, that follow
+    // an error or a line; empty where nothing is left. While the step still
+    // runs (`running`), what the printer is doing now instead. Asks the
+    // printer nothing, so it may be asked at any time.
+    std::string StageText(bool running = false) const;
+    // A description followed by sentences, ended with a full stop first.
+    static std::string Followed(std::string description, const std::string& sentences);
     // Whether the last flash found the media size at 1 x 1, which only a
     // stopped update leaves; nobody knows the printer's own size any more.
     bool MediaFoundShrunk() const { return mediaFoundShrunk_; }
@@ -91,37 +111,51 @@ private:
     // Sets the serial receive buffer raised for flakef back to its old value;
     // a time-out of 0 leaves the command's limit to a CommandLimit.
     void restoreReceiveBuffer(int32_t timeoutMs);
-    // The error's description where the printer did not finish storing
-    // within its limit.
-    std::string storingUnfinishedText() const;
     // The sentence of what could not be given back: the kernel file to
-    // delete, and each value (`"KEY" back to N`) to set back.
-    static std::string leftText(bool kernelLeft, const std::vector<std::string>& values);
-    // Each value the flash changed and has not given back, in the order
-    // they are set back.
-    std::vector<std::string> changedValues() const;
+    // delete, and each value (`"KEY" back to N`) to set back; empty where
+    // nothing is left.
+    std::string notGivenBackText() const;
     // After a failure, an abort or a signal: what the upgrade changed on the
     // printer is put back where it can be, the kernel file on tmp: removed
-    // first when asked. Where nothing was changed the printer is not asked.
-    // The run's stop is held meanwhile; on a link that a stopped upload reset
-    // or the printer dropped it goes over one new connection, and a printer
-    // that fails one command for its link is not asked the rest. Gives what
-    // could not be put back, as a sentence for the error's description (empty
-    // when all was); a failure here does not hide the first one.
-    std::string restoreSettings(const Automation::Ref<Tethra::Connection>& connection, bool removeKernel);
+    // first where the flash would have removed it. Where nothing was changed
+    // the printer is not asked. The run's stop is held meanwhile; on a link
+    // that a stopped upload reset or the printer dropped it goes over one new
+    // connection, and a printer that fails one command for its link is not
+    // asked the rest. What could not be put back stays in the record; a
+    // failure here does not hide the first one.
+    void restoreSettings(const Automation::Ref<Tethra::Connection>& connection);
 
     Automation::Ref<Brindle::Printer> printer_;
     Automation::Ref<Scoutel::RBFirmwareFile> image_;
-    int32_t savedMediaWidth_ = 0;
-    int32_t savedMediaLength_ = 0;
     std::string firmwareFilePath_;
-    // The receive buffer's value before flakef, while it is raised.
-    bool receiveBufferRaised_ = false;
-    int32_t savedReceiveBuffer_ = 0;
-    std::string receiveBufferKey_;
+    // What the flash has done to the printer: the stage it reached, and each
+    // value it changed with the old one, kept until it is given back.
+    struct Record {
+        FlashStage stage = FlashStage::BeforeStoring;
+        // The media size before the image buffer was shrunk; both 0 when
+        // nothing is saved. Kept from one flash to the next, so that a
+        // later flash does not take the shrunk size for the printer's own.
+        int32_t savedMediaWidth = 0;
+        int32_t savedMediaLength = 0;
+        // The receive buffer's value before flakef, while it is raised.
+        bool receiveBufferRaised = false;
+        int32_t savedReceiveBuffer = 0;
+        std::string receiveBufferKey;
+        // The kernel file is on tmp:, from its upload until it is removed.
+        bool kernelOnTmp = false;
+        // tmp: had room only with the image buffer shrunk: the flash removes
+        // the kernel itself before the media size comes back. Otherwise a
+        // restart clears tmp:, once the storing has begun.
+        bool bufferReleased = false;
+        // flakef ran into the storing's limit.
+        bool storingLimitReached = false;
+
+        bool mediaSaved() const { return int64_t{savedMediaWidth} + savedMediaLength != 0; }
+        bool kernelLeft() const {
+            return kernelOnTmp && (stage == FlashStage::BeforeStoring || bufferReleased);
+        }
+    } record_;
     bool mediaFoundShrunk_ = false;
-    // The flash's flakef ran into its limit: the printer may still be storing.
-    bool storingUnfinished_ = false;
 };
 
 } // namespace Flashmount

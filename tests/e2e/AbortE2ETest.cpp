@@ -231,8 +231,9 @@ TEST(InstallAbort, AnAbortWhileTheKernelIsStoredOrThePrinterRestartsLetsItFinish
             ASSERT_TRUE(restarting.isValid());
         }
         if (run.error != 0 && run.flash) {
-            EXPECT_TRUE(error.Description().starts_with(
-                "The printer did not finish storing the firmware within 2 seconds and was not restarted"))
+            EXPECT_TRUE(error.Description().starts_with("The operation timed out. The printer did not finish "
+                                                        "storing the firmware within 2 seconds and was not "
+                                                        "restarted"))
                 << error.Description();
             EXPECT_LT(took.elapsed(), 10000);
             EXPECT_TRUE(FlashTesting::nothingAfterFlakef(bench.sim));

@@ -123,7 +123,10 @@ protected:
         return child->exitCode();
     }
     void signalChild(int signal) const {
-        ASSERT_EQ(::kill(static_cast<pid_t>(child->processId()), signal), 0);
+        // An ended child has no process: kill(0) would signal the test's own group.
+        const auto pid = static_cast<pid_t>(child->processId());
+        ASSERT_GT(pid, 0) << "the child has ended";
+        ASSERT_EQ(::kill(pid, signal), 0);
     }
     // Whether the child has a handler of its own for the signal.
     bool childCatches(int signal) const {
@@ -137,12 +140,6 @@ protected:
     bool received(const char* text) const {
         for (const QByteArray& line : printer->receivedLines())
             if (line.contains(text))
-                return true;
-        return false;
-    }
-    bool displayed(const char* text) const {
-        for (const QByteArray& shown : printer->displayHistory())
-            if (shown.contains(text))
                 return true;
         return false;
     }
@@ -239,8 +236,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
                ": Error: The operation was cancelled.(113)\n";
     };
     auto toldAt = [&](const std::string& signal, const std::string& printer) {
-        return "Kestrup: The installation was stopped by " + signal + ". Not updated: " + printer + ". " +
-               logFile;
+        return "Kestrup: The installation was stopped by " + signal + ". Not updated: " + printer +
+               ": Error: The operation was cancelled.(113). " + logFile;
     };
     const char* const com1 = "Com1 (Printer on com1)";
     const char* const dispatch = "127.0.0.5 (Dispatch)";
@@ -259,6 +256,19 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
     PrinterSim::Profile running = plain;
     running.breakString = "\x1bx\r";
     const PrinterSim::FaultPlan needsBreak{*PrinterSim::Fault::parse("hello-needs-break")};
+    // What a flash that ends while the printer may still be storing says, and
+    // what the demo kernel, which needs the image buffer shrunk, leaves.
+    const std::string advice =
+        " and was not restarted; nothing more was sent to it. Leave it switched on for "
+        "some minutes more; if its display still shows \"Storing Kernel\" then, switch it "
+        "off and on, check its firmware version and install the firmware again where it "
+        "is the old one.";
+    const std::string left = " The printer could not be given back what the update changed: delete "
+                             "\"tmp:KERNEL.BIN\", and set \"MEDIA,MEDIA SIZE,WIDTH\" back to 832 and "
+                             "\"MEDIA,MEDIA SIZE,LENGTH\" back to 1200.";
+    const std::string storingHung = "Error: The operation timed out. The printer did not finish storing the "
+                                    "firmware within 3 seconds" +
+                                    advice + left + "(120)";
     const std::vector<Phase> phases = {
         {"upload",
          SIGTERM,
@@ -275,7 +285,7 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          slowFlash,
          false,
          {},
-         [this] { return displayed("Storing Kernel"); },
+         [this] { return received("flakef"); },
          "The Wizard is finished with the installation\n"
          "The printer was updated: the SIGINT came when its update could no longer be stopped.\n"
          "Updated:\n"
@@ -295,6 +305,31 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          {},
          {},
          true},
+        // The second signal comes once the kernel is stored and the
+        // restart's first reply hangs.
+        {"flash, restart hangs, second signal",
+         SIGINT,
+         plain,
+         {*PrinterSim::Fault::parse("slow-flakef@3000:once")},
+         false,
+         {},
+         [this] { return received("flakef"); },
+         {},
+         {},
+         true},
+        // One signal, and the storing never ends: the terminal's last line
+        // names what the printer was left with.
+        {"flash, storing hangs",
+         SIGINT,
+         tight,
+         {*PrinterSim::Fault::parse("slow-flakef@60000")},
+         false,
+         {},
+         [this] { return received("flakef"); },
+         "The installation was stopped by SIGINT.\nNot updated:\nCom1 (Printer on com1): " + storingHung +
+             "\n",
+         "Kestrup: The installation was stopped by SIGINT. Not updated: Com1 (Printer on com1): " +
+             storingHung + ". " + logFile},
         {"clean-up, second signal",
          SIGTERM,
          bigTight,
@@ -350,7 +385,11 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
                 if (name == "requirements")
                     doc.setPrintermodels(Scrivel::PM_Sileq);
             });
+        const bool storingHangs = name == "flash, storing hangs";
+        const bool restartHangs = name == "flash, restart hangs, second signal";
         std::map<QString, QString> variables;
+        if (storingHangs)
+            variables = {{"KESTRUP_STORING_LIMIT_MS", "3000"}};
         std::unique_ptr<HubletSim::HubletSimProcess> server;
         if (phase.network) {
             printer = std::make_unique<PrinterSim::Printer>(phase.profile, phase.faults);
@@ -375,20 +414,20 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
                                            phase.network ? printer->address() : QString(), firmware));
         ASSERT_TRUE(asked ? childSays("asked " + phase.question) : Platform::WaitUntil(phase.when, kLimitMs))
             << output;
-        // The printer then hangs: its replies begin and never end.
+        // The printer then hangs: its replies begin and never end; or, once
+        // the kernel is stored, the restart's first reply.
         if (cleanUp)
             printer->addFault(*PrinterSim::Fault::parse("unfinished-reply"));
+        if (restartHangs)
+            printer->addFault(*PrinterSim::Fault::parse("unfinished-reply@7:once"));
         ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
         const bool flashed = name.starts_with("flash");
-        const std::string media = " The printer could not be given back what the update changed: set "
-                                  "\"MEDIA,MEDIA SIZE,WIDTH\" back to 832 and \"MEDIA,MEDIA SIZE,LENGTH\" "
-                                  "back to 1200.";
         const std::string waits =
             cleanUp ? "Kestrup: SIGTERM received. 127.0.0.5 (Dispatch) is being given back what \"Update "
                       "firmware\" changed, and Kestrup ends after that. A second signal ends Kestrup at once."
                     : "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
-                      "cannot be stopped: it is being finished, and Kestrup ends after it. A second "
-                      "signal ends Kestrup at once.";
+                      "cannot be stopped: it is being finished, and Kestrup ends after it. The printer is "
+                      "storing its firmware: leave it switched on. A second signal ends Kestrup at once.";
         if (flashed) {
             // Told while the flash still runs (it takes eight seconds).
             EXPECT_TRUE(childSays(waits, true)) << errors;
@@ -415,23 +454,28 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         if (phase.insists) {
             // The user insists: the program ends at once, and says what the
             // printer may be left doing and what the update left changed.
-            const std::string left =
-                cleanUp
-                    ? "127.0.0.5 (Dispatch) was not given back all that \"Update firmware\" changed: delete "
-                      "tmp:KERNEL.BIN where it is left." +
-                          media
-                    : "\"Update firmware\" of Com1 (Printer on com1) was not finished: the printer may still "
-                      "be storing its firmware. Leave it switched on for some minutes more; if its display "
-                      "still shows \"Storing Kernel\" then, switch it off and on, check its firmware version "
-                      "and install the firmware again where it is the old one." +
-                          media;
+            const std::string ended =
+                cleanUp ? "The giving back of what \"Update firmware\" changed on 127.0.0.5 (Dispatch) was "
+                          "not finished." +
+                              left
+                : restartHangs
+                    ? "\"Update firmware\" of Com1 (Printer on com1) was not finished. The firmware was "
+                      "stored, but the printer was not restarted: switch it off and on so that it starts "
+                      "with the new firmware."
+                    : "\"Update firmware\" of Com1 (Printer on com1) was not finished. The printer may "
+                      "still be storing the firmware" +
+                          advice + left;
+            // Once the restart's first command has gone out after the storing.
+            if (restartHangs) {
+                ASSERT_TRUE(Platform::WaitUntil([this] { return received("LED0ON:LED1ON"); }, kLimitMs));
+            }
             ASSERT_NO_FATAL_FAILURE(signalChild(SIGTERM));
             EXPECT_EQ(childEnds(), 128 + SIGTERM) << output;
             EXPECT_EQ(toldOnError(),
                       (std::vector<std::string>{
-                          waits, "Kestrup: second SIGTERM received: Kestrup ends now. " + left}))
+                          waits, "Kestrup: second SIGTERM received: Kestrup ends now. " + ended}))
                 << errors;
-            EXPECT_NE(log().find("\tKestrup was ended by a second SIGTERM. " + left + "\r\n"),
+            EXPECT_NE(log().find("\tKestrup was ended by a second SIGTERM. " + ended + "\r\n"),
                       std::string::npos)
                 << log();
             // Ended while the printer stored the kernel (or was given back
@@ -498,7 +542,8 @@ TEST_F(OtherProcessTest, ASignalEndsTheProgramAlsoWhereTheLogCannotBeWritten) {
     EXPECT_EQ(output.find("box: "), std::string::npos) << output;
     const std::string told =
         "Kestrup: The installation was stopped by SIGTERM. Not updated: Com1 (Printer on "
-        "com1). The log could not record it: Path/File access error: cannot open the log "
+        "com1): Error: The operation was cancelled.(113). The log could not record it: Path/File access "
+        "error: cannot open the log "
         "file \"" +
         WizardSettings::LogFilePath() + "\" (Is a directory)";
     EXPECT_EQ(toldOnError(), std::vector<std::string>{told}) << errors;

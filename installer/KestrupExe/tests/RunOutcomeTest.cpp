@@ -54,10 +54,18 @@ TEST(RunOutcome, AnAbortThatStoppedAPrinterSaysSoAndNamesWhatBecameOfEach) {
                                     "See the log file for more information.");
 
     RunOutcome three({"127.0.0.2 (Dispatch)", "127.0.0.3 (Warehouse)", "127.0.0.4 (Yard)"});
-    three.setFailed(0, "Error: The operation was cancelled.(113)");
+    // The terminal's line may be all its user sees: it names what failed
+    // and what the printer was left with, as the page does.
+    const std::string storing =
+        "Error: The operation timed out. The printer did not finish storing the firmware "
+        "within 20 seconds and was not restarted; nothing more was sent to it.(120)";
+    three.setFailed(0, storing, "The media size of the printer was 1 x 1.");
     three.setAborted("SIGTERM");
     EXPECT_EQ(three.StoppedLine(), "The installation was stopped by SIGTERM. Not updated: 127.0.0.2 "
-                                   "(Dispatch). Not started: 127.0.0.3 (Warehouse), 127.0.0.4 (Yard).");
+                                   "(Dispatch): " +
+                                       storing +
+                                       " The media size of the printer was 1 x 1. Not started: 127.0.0.3 "
+                                       "(Warehouse), 127.0.0.4 (Yard).");
 
     RunOutcome stopped({"Com1 (Printer on com1)"});
     EXPECT_EQ(stopped.ReportText(), RunOutcome::FailedText);

@@ -437,9 +437,18 @@ TEST_F(WizardE2ETest, APrinterThatIgnoresHelloIsAskedForItsBreakString) {
 
 TEST_F(WizardE2ETest, AFirmwareImageToBothNetworkPrinters) {
     startFleet();
+    // A stopped update left the first printer at 1 x 1: the end page says so.
+    ASSERT_TRUE(first->setSetupValue("MEDIA,MEDIA SIZE,WIDTH", "1"));
+    ASSERT_TRUE(first->setSetupValue("MEDIA,MEDIA SIZE,LENGTH", "1"));
     toBothPrinters(true);
     click(NavNext);
     EXPECT_EQ(wizard->CurrentStep(), StepFinished);
+    EXPECT_EQ(
+        reportText("ctlReportFinish"),
+        "The Wizard is finished with the installation\n\nUpdated:\n127.0.0.2 (Dispatch): The media size of "
+        "the printer was 1 x 1: an update that was stopped left it so. Set \"MEDIA,MEDIA SIZE,WIDTH\" and "
+        "\"MEDIA,MEDIA SIZE,LENGTH\" to the size of its media by hand.\n127.0.0.3 (Warehouse)\n\nSee the "
+        "log file for more information.");
     EXPECT_TRUE(robot.boxes.empty()) << robot.boxTexts().front();
     EXPECT_EQ(icon("127.0.0.2"), 2);
     EXPECT_EQ(icon("127.0.0.3"), 2);

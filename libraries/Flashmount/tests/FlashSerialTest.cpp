@@ -83,12 +83,15 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
                                            "SETUP\"SER-COM,UART1,REC BUF,300", "REBOOT"}));
         EXPECT_EQ(bench.sim.setupValue("SER-COM,UART1,REC BUF"), "300");
     }
+    const std::string recBufLeft = " The printer could not be given back what the update changed: set "
+                                   "\"SER-COM,UART1,REC BUF\" back to 300.";
     {
         // The line goes down while the kernel is stored (the printer's
-        // program killed, its adapter pulled out): the flash ends with the
-        // line's error at once, not at the storing's limit (shortened, so
-        // that a wait deaf to the line fails here), and names the receive
-        // buffer that could not be set back.
+        // program killed, its adapter pulled out and plugged in again at
+        // once): the flash ends with the line's error at once, not at the
+        // storing's limit (shortened, so that a wait deaf to the line fails
+        // here). The printer may still be storing: it is sent nothing more,
+        // and the error says so and names the receive buffer to set back.
         Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "10000"}});
         FlashBench bench(profileOf("7.40", 300),
                          {*PrinterSim::Fault::parse(QStringLiteral("slow-flakef@60000"))}, Serial);
@@ -97,7 +100,10 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!down.isValid() && bench.received("RUN\"flakef tmp:KERNEL.BIN")) {
+                EXPECT_TRUE(nothingAfterFlakef(bench.sim));
                 bench.sim.endProgram();
+                // The printer's program starts afresh on the line.
+                EXPECT_TRUE(bench.sim.openSerial(QString::fromStdString(bench.comDir / "COM1")));
                 down.start();
             }
         });
@@ -107,12 +113,38 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
         EXPECT_LT(down.elapsed(), 2000);
         EXPECT_EQ(error.Number(), 8012);
         EXPECT_TRUE(error.Description().starts_with("The line of COM1 is down (")) << error.Description();
-        EXPECT_TRUE(error.Description().ends_with(" The printer could not be given back what the update "
-                                                  "changed: set \"SER-COM,UART1,REC BUF\" back "
-                                                  "to 300."))
+        EXPECT_TRUE(error.Description().ends_with("). The printer may still be storing the firmware and was "
+                                                  "not restarted; nothing more was sent to "
+                                                  "it. " +
+                                                  Flashmount::RBFirmwareLoader::StoringAdvice() + recBufLeft))
             << error.Description();
+        // Nothing reached the printer once its line was back.
+        EXPECT_TRUE(bench.sim.receivedLines().isEmpty())
+            << bench.sim.receivedLines().join('\n').toStdString();
+    }
+    {
+        // The kernel is stored, then the printer hangs in the middle of the
+        // reply to the receive buffer's restore, and of the clean-up's: the
+        // error says that the firmware was stored, that the printer must be
+        // switched off and on, and what is left.
+        FlashBench bench(profileOf("7.40", 300),
+                         {*PrinterSim::Fault::parse(QStringLiteral("slow-flakef@500"))}, Serial);
+        bench.load(kernelImage("Rubric 7.60"));
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!bench.received("RUN\"flakef tmp:KERNEL.BIN"))
+                return;
+            watch.stop();
+            bench.sim.addFault(*PrinterSim::Fault::parse(QStringLiteral("unfinished-reply@7")));
+        });
+        watch.start(10);
+        auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
+        EXPECT_EQ(error.Number(), 120);
+        EXPECT_EQ(error.Description(), std::string("The operation timed out.") +
+                                           Flashmount::RBFirmwareLoader::NotRestartedText + recBufLeft);
         EXPECT_EQ(bench.sim.storedKernels().size(), 1);
-        EXPECT_TRUE(nothingAfterFlakef(bench.sim));
+        EXPECT_EQ(bench.count("SETUP\"SER-COM,UART1,REC BUF,300"), 2);
+        EXPECT_FALSE(bench.received("REBOOT"));
     }
     {
         FlashBench bench(profileOf("7.40"), {}, Serial);
@@ -164,8 +196,10 @@ TEST(FlashSerial, AFailureBeforeFlakefEndsLeavesTheSettingsAsTheyWereOrNamesThem
             // Nothing more is sent to a printer that may still be storing:
             // the error names each value the update changed, to set back by hand.
             EXPECT_TRUE(error.Description().ends_with(
-                " The printer could not be given back what the update changed: set \"SER-COM,UART1,REC BUF\" "
-                "back to 300, \"MEDIA,MEDIA SIZE,WIDTH\" back to 1248 and \"MEDIA,MEDIA SIZE,LENGTH\" back "
+                " The printer could not be given back what the update changed: delete \"tmp:KERNEL.BIN\", "
+                "and "
+                "set \"SER-COM,UART1,REC BUF\" back to 300, \"MEDIA,MEDIA SIZE,WIDTH\" back to 1248 and "
+                "\"MEDIA,MEDIA SIZE,LENGTH\" back "
                 "to 1200."))
                 << error.Description();
             EXPECT_TRUE(nothingAfterFlakef(bench.sim));

@@ -286,15 +286,26 @@ TEST(RBFirmwareLoader, RoomOnTmpAndTheImageBuffer) {
     {
         // On a printer that an earlier update left at 1 x 1, 1 x 1 is never
         // taken for its own size: nothing is saved, nothing given back; the
-        // flash tells that it found it, whether the kernel fits or not.
-        for (size_t size : {exact, exact + 124800 + 1}) {
+        // flash tells that it found it, whether the kernel fits or not. A
+        // size that could not be read (0), or only one side at 1, is no sign
+        // of that.
+        struct Found {
+            const char* width;
+            const char* length;
+            size_t size;
+            bool shrunk;
+        };
+        for (const Found& found : {Found{"1", "1", exact, true}, Found{"1", "1", exact + 124800 + 1, true},
+                                   Found{"0", "0", exact, false}, Found{"1", "1200", exact, false}}) {
+            SCOPED_TRACE(std::string(found.width) + " x " + found.length);
             FlashBench bench(profile, {}, FlashBench::Link::Tcp);
-            ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,WIDTH", "1"));
-            ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,LENGTH", "1"));
-            bench.load(kernelImage("Rubric 8.10", size));
-            EXPECT_EQ(errorNumberOf([&] { bench.loader->Flash(bench.progress); }), size == exact ? 0 : 124);
+            ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,WIDTH", found.width));
+            ASSERT_TRUE(bench.sim.setSetupValue("MEDIA,MEDIA SIZE,LENGTH", found.length));
+            bench.load(kernelImage("Rubric 8.10", found.size));
+            EXPECT_EQ(errorNumberOf([&] { bench.loader->Flash(bench.progress); }),
+                      found.size == exact ? 0 : 124);
             EXPECT_FALSE(bench.receivedStartingWith("SETUP\"MEDIA"));
-            EXPECT_TRUE(bench.loader->MediaFoundShrunk());
+            EXPECT_EQ(bench.loader->MediaFoundShrunk(), found.shrunk);
         }
     }
 }
@@ -457,8 +468,13 @@ TEST(RBFirmwareLoader, CancelAfterTheUploadsLastByteStopsBeforeFlakef) {
         bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
             return progress.Text() == "Uploading Firmware" && !progress.Start();
         };
+        // Given back, the kernel is not named; left where it is (the room
+        // sufficed, so nothing else was changed), it is.
         EXPECT_TRUE(isError(raisedError([&] { bench.loader->Flash(bench.progress); }), 113, RaisedInFlash,
-                            ErrorTextProvider::GetErrorText(113)));
+                            ErrorTextProvider::GetErrorText(113) +
+                                (shrunk ? ""
+                                        : " The printer could not be given back what the update changed: "
+                                          "delete \"tmp:KERNEL.BIN\".")));
         if (shrunk) {
             EXPECT_TRUE(bench.receivedInOrder({"SETUP\"MEDIA,MEDIA SIZE,WIDTH,1", "RUN\"rm tmp:KERNEL.BIN",
                                                "SETUP\"MEDIA,MEDIA SIZE,WIDTH,832"}));
@@ -500,38 +516,77 @@ TEST(RBFirmwareLoader, FirmwareFilePathKeepsTheLastImageThatLoaded) {
     EXPECT_TRUE(loader->ValidFirmware());
 }
 
-TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutWithinTheStoringsLimit) {
-    // flakef takes its time, its reply begun; the caller asks to cancel meanwhile.
+TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutAndAnyOtherEndSendsNothingMore) {
+    // flakef takes its time, its reply begun; the caller asks to cancel
+    // meanwhile. tmp: takes the kernel only with the image buffer shrunk.
     Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "2500"}});
-    for (bool silent : {false, true}) {
-        SCOPED_TRACE(silent ? "falls silent" : "stores");
-        FlashBench bench("8.10", {*PrinterSim::Fault::parse(silent ? QStringLiteral("slow-flakef@60000")
-                                                                   : QStringLiteral("slow-flakef@2000"))});
-        bench.load(kernelImage("Rubric 8.10"));
+    PrinterSim::Profile tight = profileOf("8.10");
+    tight.ramKb = 64;
+    const std::string left = " The printer could not be given back what the update changed: delete "
+                             "\"tmp:KERNEL.BIN\", and set \"MEDIA,MEDIA SIZE,WIDTH\" back to 832 and "
+                             "\"MEDIA,MEDIA SIZE,LENGTH\" back to 1200.";
+    const std::string notRestarted = " and was not restarted; nothing more was sent to it. " +
+                                     Flashmount::RBFirmwareLoader::StoringAdvice();
+    for (const std::string run : {"stores", "falls silent", "link lost"}) {
+        SCOPED_TRACE(run);
+        FlashBench bench(tight,
+                         {*PrinterSim::Fault::parse(run == "stores" ? QStringLiteral("slow-flakef@2000")
+                                                                    : QStringLiteral("slow-flakef@60000"))},
+                         FlashBench::Link::Tcp);
+        bench.load(kernelImage("Rubric 8.10", 16384));
         bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
             return progress.Text() == "Storing Firmware";
         };
+        // The printer's program ends once flakef has arrived, and is started
+        // again at once: a printer that may still be storing is not
+        // connected to again.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!bench.received("RUN\"flakef tmp:KERNEL.BIN"))
+                return;
+            watch.stop();
+            bench.sim.endProgram();
+            EXPECT_TRUE(bench.sim.listen(QStringLiteral("127.0.0.1"), bench.sim.port()));
+        });
+        if (run == "link lost")
+            watch.start(10);
         QElapsedTimer flash;
         flash.start();
         auto error = raisedError([&] { bench.loader->Flash(bench.progress); });
-        expectOpenedOnce(bench);
         EXPECT_FALSE(bench.received("REBOOT"));
-        if (!silent) {
+        // The lost link is closed.
+        if (run != "link lost")
+            expectOpenedOnce(bench);
+        if (run == "stores") {
             // The printer is not left storing a kernel nobody waits for; the
-            // cancel stops the upgrade at the boundary after it, before the reboot.
+            // cancel stops the upgrade at the boundary after it, before the
+            // reboot, and what the flash changed is given back.
             EXPECT_TRUE(isError(error, 113, RaisedInFlash,
                                 ErrorTextProvider::GetErrorText(113) +
                                     Flashmount::RBFirmwareLoader::NotRestartedText));
             EXPECT_EQ(bench.sim.storedKernels().size(), 1);
+            EXPECT_EQ(bench.sim.setupValue("MEDIA,MEDIA SIZE,WIDTH"), "832");
+            // Removed by the flash, the kernel is not removed again.
+            EXPECT_EQ(bench.count("RUN\"rm tmp:KERNEL.BIN"), 1);
             continue;
         }
-        // One that never ends is given up at the limit, and is sent nothing
-        // more: it may still be storing.
-        EXPECT_EQ(error.Number(), 120);
-        EXPECT_TRUE(error.Description().starts_with(
-            "The printer did not finish storing the firmware within 3 seconds and was not restarted"))
-            << error.Description();
-        EXPECT_LT(flash.elapsed(), 2500 + 2000);
+        // One that never ends is given up at the limit, one whose link went
+        // at once; either is sent nothing more, as it may still be storing,
+        // and the error says so and names what is left.
         EXPECT_TRUE(nothingAfterFlakef(bench.sim));
+        EXPECT_EQ(bench.sim.connections(), 1);
+        if (run == "falls silent") {
+            EXPECT_EQ(error.Description(), "The operation timed out. The printer did not finish storing the "
+                                           "firmware within 3 seconds" +
+                                               notRestarted + left);
+            EXPECT_EQ(error.Number(), 120);
+            EXPECT_LT(flash.elapsed(), 2500 + 2000);
+            continue;
+        }
+        EXPECT_EQ(error.Number(), 108);
+        EXPECT_EQ(error.Description(),
+                  "The port was closed unexpectedly. The printer may still be storing the firmware" +
+                      notRestarted + left);
+        EXPECT_LT(flash.elapsed(), 2500);
     }
 }
