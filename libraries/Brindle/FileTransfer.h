@@ -27,6 +27,14 @@ public:
     static constexpr int32_t MinimumRestoreTimeoutMs = 1000;
     // Room the printer has beyond what it reports free.
     static constexpr int64_t RoomAllowance = 3072;
+    // How often the printer is asked for its command line after a stopped
+    // upload, each time after its side of the transfer has had the time to
+    // give up.
+    static constexpr int32_t RecoveryQuestions = 3;
+    // Told where the printer did not come back to its command line.
+    static constexpr const char* NotBackText =
+        " The printer did not come back to its command line after the stopped upload: it may still be "
+        "reading the file.";
 
     FileTransfer();
 
@@ -81,6 +89,12 @@ private:
              const std::string& expression);
     // The printer's command line answers again after its cat has ended.
     void restoreCommandLine();
+    // After a stopped upload whose printer side was started: the printer is
+    // asked for its command line until it answers, within RecoveryQuestions
+    // questions; `waitFirst` gives its side the time to give up before the
+    // first. Runs while the run's stop is requested, each wait and command
+    // bounded by the transfer's own time-outs. Whether the printer answered.
+    bool recoverCommandLine(bool waitFirst);
 
     Automation::Ref<Printer> printer_;
     int32_t instanceId_;

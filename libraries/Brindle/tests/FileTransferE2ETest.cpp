@@ -51,18 +51,22 @@ TEST(FileTransferE2E, UploadDataToFileLeavesNoTemporaryFile) {
     EXPECT_THAT(temporary.added(), testing::IsEmpty());
 }
 
-TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOrNot) {
+TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandLine) {
     // Larger than the socket buffers of both ends, so that a printer that
     // stops reading stops the upload's sending.
     const std::string data = filePattern(16 << 20);
     constexpr qint64 StallAt = 1 << 20;
-    for (bool stalls : {false, true}) {
-        SCOPED_TRACE(stalls);
+    // A printer whose cat stops reading, one that reads as fast as loopback
+    // takes the bytes, and one behind a print server's slow link: the cat of
+    // the last two reads on from the next link until its own time-out.
+    for (const char* fault : {"stalled-read@1048576", "", "slow-read@2000000"}) {
+        SCOPED_TRACE(fault);
+        const bool stalls = QByteArray(fault).startsWith("stalled");
         PrinterSim::Profile roomy = PrinterSim::Profile::forVersion(QStringLiteral("8.10"));
         roomy.flashKb = 65536;
         Bench bench(roomy, {}, Bench::Link::Tcp);
-        if (stalls)
-            bench.sim.addFault(*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt)));
+        if (*fault)
+            bench.sim.addFault(*PrinterSim::Fault::parse(fault));
         auto receiver = Automation::New<CancelOnceMoving>();
         Ref<Gaugely::Progress> progress;
         // A printer that stops reading: Abort once the upload has stopped
@@ -77,7 +81,7 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         else
             receiver->when = [&] {
                 sentAtCancel = progress->SubValue();
-                return true;
+                return bench.sim.heldUploadBytes() > 0;
             };
         // A printer that reads takes the whole file over loopback within a
         // few of the usual 20 ms reports: it is asked at every millisecond.
@@ -91,12 +95,26 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         }
         const int64_t took = receiver->cancelled.elapsed();
         EXPECT_EQ(error.Number(), 113);
-        // Neither the settling wait nor the waits for the printer's cat and
-        // command line follow: the least of them is the restore time-out.
-        EXPECT_LT(took, bench.printer->RawTransferUploadRestoreTimeout());
-        // The stream stopped there.
+        EXPECT_EQ(error.Description().find(FileTransfer::NotBackText), std::string::npos)
+            << error.Description();
+        const int32_t restore = bench.printer->RawTransferUploadRestoreTimeout();
+        if (stalls) {
+            // The stalled cat ended with its reset link: the command line
+            // answers the first question, and no settling wait follows.
+            EXPECT_LT(took, restore);
+        } else {
+            // The first question went to the cat as data, the cat ran into
+            // its time-out, and the second question found the command line.
+            EXPECT_GE(took, restore);
+            EXPECT_LT(took, 2 * restore + bench.printer->RawTransferUploadCancelCatTimeout());
+        }
+        // The stream stopped there, and the printer listens.
         EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
         EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
+        QElapsedTimer next;
+        next.start();
+        EXPECT_THAT(bench.printer->Command("PRINT\"HELLO\r"), testing::HasSubstr("HELLO"));
+        EXPECT_LT(next.elapsed(), restore);
     }
     {
         // A small file that the socket buffers take whole, to a printer that
