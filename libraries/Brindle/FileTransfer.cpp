@@ -273,14 +273,16 @@ bool FileTransfer::recoverCommandLine(bool waitFirst) {
         if (!opened)
             return false;
     }
+    // Each question waits as long as the printer's side takes to give up
+    // after it: one that it took as data has run into its time-out when the
+    // next question goes, and a printer that answers late is still heard.
+    const int32_t limitMs = cancelCatTimeout_ + restoreTimeout_;
+    if (waitFirst)
+        connection->Wait(limitMs, true);
     bool answered = false;
     for (int32_t asked = 0; asked < RecoveryQuestions && !answered; ++asked) {
-        // A question the printer's side took as data restarts its time-out.
-        if (waitFirst || asked > 0)
-            connection->Wait(
-                waitFirst && asked == 0 ? cancelCatTimeout_ + restoreTimeout_ : cancelCatTimeout_, true);
         try {
-            restoreCommandLine();
+            printer_->Command(Question, nullptr, limitMs, true, true);
             answered = true;
         } catch (const Automation::Error& error) {
             // The printer's own error comes from its command line.

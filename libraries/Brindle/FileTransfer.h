@@ -28,8 +28,7 @@ public:
     // Room the printer has beyond what it reports free.
     static constexpr int64_t RoomAllowance = 3072;
     // How often the printer is asked for its command line after a stopped
-    // upload, each time after its side of the transfer has had the time to
-    // give up.
+    // upload; each question waits for the restore and cancel-cat time-outs.
     static constexpr int32_t RecoveryQuestions = 3;
     // Told where the printer did not come back to its command line.
     static constexpr const char* NotBackText =

@@ -58,15 +58,18 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandL
     constexpr qint64 StallAt = 1 << 20;
     // A printer whose cat stops reading, one that reads as fast as loopback
     // takes the bytes, and one behind a print server's slow link: the cat of
-    // the last two reads on from the next link until its own time-out.
-    for (const char* fault : {"stalled-read@1048576", "", "slow-read@2000000"}) {
+    // the last two reads on from the next link until its own time-out. A
+    // printer that answers nothing more after the Abort is asked a bounded
+    // number of times, and the error tells that it did not come back.
+    for (const char* fault : {"stalled-read@1048576", "", "slow-read@2000000", "slow-read@2000000 silent"}) {
         SCOPED_TRACE(fault);
         const bool stalls = QByteArray(fault).startsWith("stalled");
+        const bool silent = QByteArray(fault).endsWith("silent");
         PrinterSim::Profile roomy = PrinterSim::Profile::forVersion(QStringLiteral("8.10"));
         roomy.flashKb = 65536;
         Bench bench(roomy, {}, Bench::Link::Tcp);
         if (*fault)
-            bench.sim.addFault(*PrinterSim::Fault::parse(fault));
+            bench.sim.addFault(*PrinterSim::Fault::parse(QString::fromLatin1(fault).section(' ', 0, 0)));
         auto receiver = Automation::New<CancelOnceMoving>();
         Ref<Gaugely::Progress> progress;
         // A printer that stops reading: Abort once the upload has stopped
@@ -81,7 +84,11 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandL
         else
             receiver->when = [&] {
                 sentAtCancel = progress->SubValue();
-                return bench.sim.heldUploadBytes() > 0;
+                if (bench.sim.heldUploadBytes() == 0)
+                    return false;
+                if (silent)
+                    bench.sim.addFault(*PrinterSim::Fault::parse("no-reply"));
+                return true;
             };
         // A printer that reads takes the whole file over loopback within a
         // few of the usual 20 ms reports: it is asked at every millisecond.
@@ -95,9 +102,19 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandL
         }
         const int64_t took = receiver->cancelled.elapsed();
         EXPECT_EQ(error.Number(), 113);
-        EXPECT_EQ(error.Description().find(FileTransfer::NotBackText), std::string::npos)
+        EXPECT_EQ(error.Description().find(FileTransfer::NotBackText) == std::string::npos, !silent)
             << error.Description();
         const int32_t restore = bench.printer->RawTransferUploadRestoreTimeout();
+        const int32_t catTimeout = bench.printer->RawTransferUploadCancelCatTimeout();
+        if (silent) {
+            // Every question waited for the printer's cat to give up after it.
+            EXPECT_GE(took, FileTransfer::RecoveryQuestions * (restore + catTimeout));
+            EXPECT_LT(took, FileTransfer::RecoveryQuestions * (restore + catTimeout) + 2 * restore);
+            // The first went to the cat as file data; the rest reached a
+            // command line that answered nothing.
+            EXPECT_EQ(bench.count("PRINT\"READY?"), FileTransfer::RecoveryQuestions - 1);
+            continue;
+        }
         if (stalls) {
             // The stalled cat ended with its reset link: the command line
             // answers the first question, and no settling wait follows.
@@ -105,8 +122,8 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandL
         } else {
             // The first question went to the cat as data, the cat ran into
             // its time-out, and the second question found the command line.
-            EXPECT_GE(took, restore);
-            EXPECT_LT(took, 2 * restore + bench.printer->RawTransferUploadCancelCatTimeout());
+            EXPECT_GE(took, catTimeout);
+            EXPECT_LT(took, catTimeout + 2 * restore);
         }
         // The stream stopped there, and the printer listens.
         EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
