@@ -279,20 +279,11 @@ bool FileTransfer::recoverCommandLine(bool waitFirst) {
     const int32_t limitMs = cancelCatTimeout_ + restoreTimeout_;
     if (waitFirst)
         connection->Wait(limitMs, true);
+    // Any reply comes from the command line, an error of the printer's too.
     bool answered = false;
-    for (int32_t asked = 0; asked < RecoveryQuestions && !answered; ++asked) {
-        try {
-            printer_->Command(Question, nullptr, limitMs, true, true);
-            answered = true;
-        } catch (const Automation::Error& error) {
-            // The printer's own error comes from its command line.
-            answered = error.Number() > 50000;
-            if (answered)
-                printer_->Errors()->Clear();
-            else if (!connection->PortOpen())
-                break;
-        }
-    }
+    for (int32_t asked = 0; asked < RecoveryQuestions && !answered; ++asked)
+        answered =
+            Automation::ignoreError([&] { printer_->Command(Question, nullptr, limitMs, true, false); });
     if (opened)
         Automation::ignoreError([&] { connection->setPortOpen(false); });
     return answered;

@@ -54,7 +54,8 @@ public:
     void setIdleTimeoutMs(int32_t value) { idleTimeoutMs_ = value; }
     // Whether the last transfer ended with its link: reset because the
     // upload stopped before the printer took every byte, or closed or reset
-    // by the printer. The printer's cat ended with it.
+    // by the printer. After a failure the printer's cat ended with it; a
+    // stopped upload's cat may read on from the next link.
     bool LinkGone() const { return linkReset_ || linkLost_; }
     // How many of the file's bytes the last upload did not hand over: the
     // least that the printer's cat still waits for when it stopped.

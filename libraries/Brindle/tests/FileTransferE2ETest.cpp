@@ -125,7 +125,9 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandL
             EXPECT_GE(took, catTimeout);
             EXPECT_LT(took, catTimeout + 2 * restore);
         }
-        // The stream stopped there, and the printer listens.
+        // The stream stopped there, the link is left as the upload found
+        // it, and the printer listens.
+        EXPECT_FALSE(bench.printer->Connection()->PortOpen());
         EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
         EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
         QElapsedTimer next;
