@@ -191,11 +191,10 @@ void FileTransfer::run(const Ref<ITransfer>& transport, const Ref<Gaugely::Progr
 void FileTransfer::transferSer(bool upload, const std::string& source, const std::string& destination,
                                int32_t size, const Ref<Gaugely::Progress>& progress) {
     const std::string own = upload ? "FileTransfer:UploadSer Method" : "FileTransfer:DownloadSer Method";
-    Ref<SerialTransfer> transport;
     try {
         bool zmodem = UseZModem();
-        transport = zmodem ? Ref<SerialTransfer>(Automation::New<ZModemTransfer>())
-                           : Ref<SerialTransfer>(Automation::New<KermitTransfer>());
+        Ref<ITransfer> transport = zmodem ? Ref<ITransfer>(Automation::New<ZModemTransfer>())
+                                          : Ref<ITransfer>(Automation::New<KermitTransfer>());
         run(transport, progress, upload, source, destination, size,
             upload ? TransferCommands::SerialUpload(zmodem, destination, own)
                    : TransferCommands::SerialDownload(zmodem, source, own));
@@ -203,8 +202,7 @@ void FileTransfer::transferSer(bool upload, const std::string& source, const std
         // A stopped upload leaves the printer's protocol program to its
         // cancel: what follows must find the command line.
         std::string description = error.Description();
-        if (upload && error.Number() == StoppedError && transport && transport->PrinterSideStarted() &&
-            !recoverCommandLine(false))
+        if (upload && error.Number() == StoppedError && !recoverCommandLine(false))
             description += NotBackText;
         Automation::raise(error.Number(), own, description);
     }
@@ -242,8 +240,7 @@ void FileTransfer::UploadNet(const std::string& source, const std::string& desti
         if (transport->Status() == Tethra::FileTransfer_FileAbort) {
             std::string question(Question);
             const auto questionBytes = static_cast<int64_t>(CommandFrame::Build(question, 1).size());
-            if (transport->PrinterSideStarted() &&
-                !recoverCommandLine(transport->FileBytesNotSent() <= questionBytes))
+            if (!recoverCommandLine(transport->FileBytesNotSent() <= questionBytes))
                 description += NotBackText;
         } else if (!transport->LinkGone()) {
             printer_->Connection()->Wait(cancelCatTimeout_ + restoreTimeout_, true);

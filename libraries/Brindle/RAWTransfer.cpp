@@ -76,7 +76,6 @@ bool RAWTransfer::frontChecks(const std::string& source, int32_t size, const std
         progress_->setSubTopValue(size);
     }
     garbage_.clear();
-    started_ = false;
     return true;
 }
 
@@ -178,7 +177,6 @@ void RAWTransfer::upload(const std::string& source, const std::string& expressio
             return;
         }
         wrapper_->setDataToSend(Automation::Variant(expression));
-        started_ = true;
         outputBinaryData();
     });
 }
@@ -189,7 +187,6 @@ void RAWTransfer::download(const std::string& expression) {
         received_ = 0;
         scanner_.emplace(size_);
         wrapper_->setDataToSend(Automation::Variant(expression));
-        started_ = true;
     });
 }
 

@@ -90,7 +90,6 @@ void SerialTransfer::transfer(bool upload, const std::string& sourceFile, const 
         progress_->setSubTopValue(size);
     }
     garbage_.clear();
-    started_ = false;
     running_ = true;
 
     std::string own = source(upload ? "Upload" : "Download");
@@ -111,7 +110,6 @@ void SerialTransfer::transfer(bool upload, const std::string& sourceFile, const 
         link->setOutBufferCount(0);
         if (!expression.empty())
             link->setOutput(Automation::Variant(expression));
-        started_ = true;
         if (upload)
             link->setUpload(sourceFile);
         else

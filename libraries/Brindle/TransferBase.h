@@ -17,17 +17,12 @@ public:
     Automation::Ref<Gaugely::Progress> ProgressObject() override { return progress_; }
     int32_t Status() override { return status_; }
     std::string GarbageReceived() override { return garbage_; }
-    // Whether the last transfer started the printer's side of it: its
-    // command line went out, so that a stopped transfer may leave the
-    // printer reading the channel.
-    bool PrinterSideStarted() const { return started_; }
 
 protected:
     Automation::Ref<Tethra::Connection> connection_;
     Automation::Ref<Gaugely::Progress> progress_;
     int32_t status_ = Tethra::FileTransfer_Success;
     std::string garbage_;
-    bool started_ = false;
     // Whether the transfer is to stop: Abort, the progress's Cancel or the run's stop.
     Platform::StopQuestion stop_;
 };
