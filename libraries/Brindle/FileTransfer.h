@@ -88,10 +88,10 @@ private:
              const std::string& expression);
     // The printer's command line answers again after its cat has ended.
     void restoreCommandLine();
-    // After a stopped upload whose printer side was started: the printer is
-    // asked for its command line until it answers, within RecoveryQuestions
-    // questions; `waitFirst` gives its side the time to give up before the
-    // first. Runs while the run's stop is requested, each wait and command
+    // After a stopped upload: the printer is asked for its command line
+    // until it answers, within RecoveryQuestions questions; `waitFirst`
+    // gives its side of the transfer the time to give up before the first.
+    // Runs while the run's stop is requested and held, each wait and command
     // bounded by the transfer's own time-outs. Whether the printer answered.
     bool recoverCommandLine(bool waitFirst);
 
