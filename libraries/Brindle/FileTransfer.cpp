@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "Brindle/CommandFrame.h"
 #include "Brindle/InstallableFile.h"
 #include "Brindle/KermitTransfer.h"
 #include "Brindle/RAWTransfer.h"
@@ -15,10 +16,12 @@
 #include "Tethra/SerPort.h"
 #include "Tethra/modClassIDGenerator.h"
 #include "automation/Error.h"
+#include "automation/IgnoreError.h"
 #include "automation/Runtime.h"
 #include "errors/ErrorTextProvider.h"
 #include "files/ReplacementFile.h"
 #include "files/TemporaryFile.h"
+#include "messages/RunStop.h"
 
 namespace Brindle {
 
@@ -30,6 +33,10 @@ namespace {
 
 constexpr int32_t PortSerial = 1;
 constexpr int32_t PortNetwork = 2;
+// What a transfer that was stopped raises.
+constexpr int32_t StoppedError = 113;
+// The command line's answer after a transfer.
+constexpr const char* Question = "PRINT\"READY?\r";
 
 } // namespace
 
@@ -192,7 +199,12 @@ void FileTransfer::transferSer(bool upload, const std::string& source, const std
             upload ? TransferCommands::SerialUpload(zmodem, destination, own)
                    : TransferCommands::SerialDownload(zmodem, source, own));
     } catch (const Automation::Error& error) {
-        Automation::raise(error.Number(), own, error.Description());
+        // A stopped upload leaves the printer's protocol program to its
+        // cancel: what follows must find the command line.
+        std::string description = error.Description();
+        if (upload && error.Number() == StoppedError && !recoverCommandLine(false))
+            description += NotBackText;
+        Automation::raise(error.Number(), own, description);
     }
 }
 
@@ -213,25 +225,65 @@ void FileTransfer::UploadNet(const std::string& source, const std::string& desti
         if (InstallableFile::IsInstallableFile(source))
             printer_->InstallPrinterResource(destination);
     } catch (const Automation::Error& error) {
-        // An aborted upload ends the job that sent it, at once: nothing
-        // waits for the printer's cat, which drops what it read at its own
-        // time-out. After another failure the cat may still run: let it run
-        // into its own time-out, then take the command line back. A cat
-        // whose link is gone ended with it, and a new link starts at the
+        // A stopped upload may leave the printer's cat reading the channel,
+        // which a new link reaches too (a print server carries it into the
+        // same channel): what is sent next would be file data. The printer
+        // is brought back to its command line first. The question goes at
+        // once (a cat that ended with its reset link left the command line
+        // answering), unless the cat waits for so few bytes that the
+        // question could complete its file: then the cat is given its
+        // time-out first. After another failure the cat may still run: let
+        // it run into its own time-out, then take the command line back. A
+        // cat whose link is gone ended with it, and a new link starts at the
         // command line. The transfer's error is the one reported.
-        if (transport->Status() != Tethra::FileTransfer_FileAbort && !transport->LinkGone()) {
+        std::string description = error.Description();
+        if (transport->Status() == Tethra::FileTransfer_FileAbort) {
+            std::string question(Question);
+            const auto questionBytes = static_cast<int64_t>(CommandFrame::Build(question, 1).size());
+            if (!recoverCommandLine(transport->FileBytesNotSent() <= questionBytes))
+                description += NotBackText;
+        } else if (!transport->LinkGone()) {
             printer_->Connection()->Wait(cancelCatTimeout_ + restoreTimeout_, true);
             try {
                 restoreCommandLine();
             } catch (const Automation::Error&) {
             }
         }
-        Automation::raise(error.Number(), "Transfer:FileUploadNet Method", error.Description());
+        Automation::raise(error.Number(), "Transfer:FileUploadNet Method", description);
     }
 }
 
 void FileTransfer::restoreCommandLine() {
-    printer_->Command("PRINT\"READY?\r", nullptr, restoreTimeout_, true, true);
+    printer_->Command(Question, nullptr, restoreTimeout_, true, true);
+}
+
+bool FileTransfer::recoverCommandLine(bool waitFirst) {
+    // The run's stop, requested, is what brought the upload here: it is held
+    // until the printer listens again or the questions are spent.
+    Platform::RunStop::GiveBack recovering;
+    Ref<Tethra::Connection> connection = printer_->Connection();
+    // One link serves every question; a printer that cannot be reached is
+    // not asked at all.
+    bool opened = false;
+    if (!connection->PortOpen()) {
+        opened = Automation::ignoreError([&] { connection->setPortOpen(true); });
+        if (!opened)
+            return false;
+    }
+    // Each question waits as long as the printer's side takes to give up
+    // after it: one that it took as data has run into its time-out when the
+    // next question goes, and a printer that answers late is still heard.
+    const int32_t limitMs = cancelCatTimeout_ + restoreTimeout_;
+    if (waitFirst)
+        connection->Wait(limitMs, true);
+    // Any reply comes from the command line, an error of the printer's too.
+    bool answered = false;
+    for (int32_t asked = 0; asked < RecoveryQuestions && !answered; ++asked)
+        answered =
+            Automation::ignoreError([&] { printer_->Command(Question, nullptr, limitMs, true, false); });
+    if (opened)
+        Automation::ignoreError([&] { connection->setPortOpen(false); });
+    return answered;
 }
 
 bool FileTransfer::PCFileExists(const std::string& Filename) {

@@ -27,6 +27,13 @@ public:
     static constexpr int32_t MinimumRestoreTimeoutMs = 1000;
     // Room the printer has beyond what it reports free.
     static constexpr int64_t RoomAllowance = 3072;
+    // How often the printer is asked for its command line after a stopped
+    // upload; each question waits for the restore and cancel-cat time-outs.
+    static constexpr int32_t RecoveryQuestions = 3;
+    // Told where the printer did not come back to its command line.
+    static constexpr const char* NotBackText =
+        " The printer did not come back to its command line after the stopped upload: it may still be "
+        "reading the file.";
 
     FileTransfer();
 
@@ -81,6 +88,12 @@ private:
              const std::string& expression);
     // The printer's command line answers again after its cat has ended.
     void restoreCommandLine();
+    // After a stopped upload: the printer is asked for its command line
+    // until it answers, within RecoveryQuestions questions; `waitFirst`
+    // gives its side of the transfer the time to give up before the first.
+    // Runs while the run's stop is requested and held, each wait and command
+    // bounded by the transfer's own time-outs. Whether the printer answered.
+    bool recoverCommandLine(bool waitFirst);
 
     Automation::Ref<Printer> printer_;
     int32_t instanceId_;

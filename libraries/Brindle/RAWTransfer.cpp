@@ -129,8 +129,8 @@ void RAWTransfer::detach() {
     // is not waited for beyond the transfer's own time-out.
     linkReset_ = uploading_ && (status_ == FileTransfer_Failure || status_ == FileTransfer_FileAbort) &&
                  link->Connected() && (link->Unacknowledged() > 0 || idle_);
-    // An aborted upload ends the job that sent it: nothing waits for the
-    // printer's cat, which drops what it read at its own time-out.
+    // An aborted upload waits for nothing here: its caller brings the
+    // printer back to its command line.
     if ((status_ == FileTransfer_Failure && !linkReset_ && !linkLost_) ||
         (status_ == FileTransfer_FileAbort && !uploading_))
         connection_->Wait(FailureSettleMs, true);

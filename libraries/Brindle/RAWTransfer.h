@@ -3,6 +3,7 @@
 // cat program: no transfer protocol, printed markers delimit the data. For
 // the length of a transfer it is the top client of the connection's TCP
 // wrapper, so the socket's events come to it and the port is detached.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -53,8 +54,12 @@ public:
     void setIdleTimeoutMs(int32_t value) { idleTimeoutMs_ = value; }
     // Whether the last transfer ended with its link: reset because the
     // upload stopped before the printer took every byte, or closed or reset
-    // by the printer. The printer's cat ended with it.
+    // by the printer. After a failure the printer's cat ended with it; a
+    // stopped upload's cat may read on from the next link.
     bool LinkGone() const { return linkReset_ || linkLost_; }
+    // How many of the file's bytes the last upload did not hand over: the
+    // least that the printer's cat still waits for when it stopped.
+    int64_t FileBytesNotSent() const { return size_ - std::min<int64_t>(size_, static_cast<int64_t>(sent_)); }
 
 private:
     // Common front of Download and Upload: false when a transfer is running.

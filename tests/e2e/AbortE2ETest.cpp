@@ -326,28 +326,35 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
     // A printer that has left the network by then, or whose program ended
     // and reset the link, is named in the log with what it keeps, and one
     // that reset the link fails the upload at once with the link's error.
+    // A healthy printer behind a slow link, whose cat still reads when the
+    // Abort comes, is brought back to its command line first.
     constexpr qint64 StallAt = 100000;
+    constexpr qint64 SlowAbortAt = 1 << 20;
     struct Case {
         const char* name;
         bool serial;
         bool abort;
         bool leaves;
         bool ends = false;
+        bool slow = false;
     };
     for (const Case& run :
          {Case{"abort", false, true, false}, Case{"abort on a serial line", true, true, false},
           Case{"time-out", false, false, false}, Case{"printer gone", false, true, true},
           Case{"printer ends", false, false, true, true},
-          Case{"abort as the printer ends", false, true, true, true}}) {
+          Case{"abort as the printer ends", false, true, true, true},
+          Case{"abort, slow printer", false, true, false, false, true}}) {
         SCOPED_TRACE(run.name);
         const size_t size = 16 << 20;
         auto tight = PrinterSim::Profile::forVersion(run.serial ? "8.10" : "10.20");
         tight.ramKb = static_cast<int>(size / 1024 * 4);
         std::unique_ptr<AbortBench> made =
-            run.serial
-                ? std::make_unique<AbortBench>(InstallBench::OnCom1{}, PrinterSim::FaultPlan{}, tight)
-                : std::make_unique<AbortBench>(
-                      "127.0.0.72", faultPlan(("stalled-read@" + std::to_string(StallAt)).c_str()), tight);
+            run.serial ? std::make_unique<AbortBench>(InstallBench::OnCom1{}, PrinterSim::FaultPlan{}, tight)
+                       : std::make_unique<AbortBench>(
+                             "127.0.0.72",
+                             faultPlan(run.slow ? "slow-read@2000000"
+                                                : ("stalled-read@" + std::to_string(StallAt)).c_str()),
+                             tight);
         AbortBench& bench = *made;
         bench.bag->setInstallationType(Renova::IT_Firmware);
         bench.bag->setSourcePath(bench.folder.write(
@@ -362,6 +369,7 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
             if (action != Renova::AI_UpdatingFirmware || info != "Uploading Firmware")
                 return false;
             if (run.serial ? bench.once->reports.back().percent <= 15
+                : run.slow ? bench.sim.heldUploadBytes() < SlowAbortAt
                            : bench.sim.heldUploadBytes() != StallAt)
                 return false;
             if (!stalled.isValid()) {
@@ -387,6 +395,12 @@ TEST(InstallAbort, APrinterThatStopsReadingDuringTheKernelsUploadIsLeftAsItWasFo
             // A printer that is not there is tried once.
             EXPECT_LT(took, Tethra::NetCommWrapper::ConnectLimitMs +
                                 Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        } else if (run.slow) {
+            // The first question went to the cat as data; the second found
+            // the command line once the cat had run into its time-out; then
+            // the clean-up.
+            EXPECT_LT(took, Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                                3 * Brindle::FileTransfer::MinimumRestoreTimeoutMs);
         } else if (run.abort) {
             // Heard at once, clean-up included. The least of the waits that
             // must not follow (the settling after a failure, the printer's

@@ -14,6 +14,10 @@ constexpr int DefaultSlowRebootMs = 20000;
 constexpr qint64 PeerKilledAfter = 512;
 // How often a link that a stalled cat leaves unread is looked at for its end.
 constexpr int StallWatchMs = 50;
+// A slow cat reads its share of the link this often.
+constexpr int PaceMs = 20;
+// A slow cat's default rate: a print server's link of 8 Mbit/s.
+constexpr qint64 DefaultSlowReadRate = 1000000;
 
 // The serial keys of a setup read-back that the probe faults name, 1 to 7.
 const char* const ReadbackKeys[] = {",BAUDRATE,",
@@ -25,6 +29,11 @@ const char* const ReadbackKeys[] = {",BAUDRATE,",
                                     ",FLOWCONTROL,XON/XOFF,DATAFROMHOST,"};
 constexpr int DefaultMissingKey = 3;
 constexpr int DefaultRepeatedKey = 1;
+
+// What a slow cat reading `rate` bytes a second takes in one step.
+qint64 paceShare(qint64 rate) {
+    return qMax<qint64>(1, rate * PaceMs / 1000);
+}
 
 int keyIndex(int param, int fallback) {
     return param >= 1 && param <= 7 ? param : fallback;
@@ -47,7 +56,7 @@ Device::Device(const Profile& profile, const FaultPlan& faults)
           [this] { dropLink(); }, this),
       server_(this),
       http_([this](const QByteArray& text) { breakCandidate(text); }, profile_.httpTimeoutMs, this),
-      rebootTimer_(this), inputTimer_(this), stallWatch_(this) {
+      rebootTimer_(this), inputTimer_(this), stallWatch_(this), paceTimer_(this) {
     waitingForBreak_ = faults_.has(Fault::HelloNeedsBreak);
     rebootTimer_.setSingleShot(true);
     rebootTimer_.setTimerType(Qt::PreciseTimer);
@@ -64,6 +73,8 @@ Device::Device(const Profile& profile, const FaultPlan& faults)
         if (link.fd >= 0 && ::poll(&link, 1, 0) > 0 && (link.revents & (POLLRDHUP | POLLHUP | POLLERR)))
             socket_->abort();
     });
+    paceTimer_.setInterval(PaceMs);
+    connect(&paceTimer_, &QTimer::timeout, this, &Device::paceCat);
     connect(&server_, &QTcpServer::newConnection, this, &Device::accept);
 }
 
@@ -111,9 +122,14 @@ void Device::accept() {
 
 void Device::readLink() {
     // A stalled cat leaves the link's bytes where they are: the socket
-    // buffers fill and the host can send no more.
-    if (!socket_ || catStalled_)
+    // buffers fill and the host can send no more. A slow one takes them as
+    // its pace allows.
+    if (!socket_ || catStalled_ || paceTimer_.isActive())
         return;
+    // Read in small steps while a slow cat may come: what is read off the
+    // link is what the printer took.
+    const auto slow = faults_.peek(Fault::SlowRead);
+    socket_->setReadBufferSize(slow ? paceShare(slow->param > 0 ? slow->param : DefaultSlowReadRate) : 0);
     received(socket_->readAll());
 }
 
@@ -179,6 +195,16 @@ void Device::feed(const QByteArray& bytes) {
                 stallCat();
                 return;
             }
+            if (catReadRate() > 0 && end - from > paceAllowance_) {
+                // The rest waits for the cat's next steps.
+                interpreter_->receive(bytes.mid(from, paceAllowance_));
+                paced_ = bytes.mid(from + paceAllowance_);
+                paceAllowance_ = 0;
+                paceTimer_.start();
+                return;
+            }
+            if (paceRate_ > 0)
+                paceAllowance_ -= end - from;
         } else {
             while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
                 ++end;
@@ -250,12 +276,66 @@ void Device::stallCat() {
     stallWatch_.start();
 }
 
+qint64 Device::catReadRate() {
+    if (paceRate_ == 0 && socket_) {
+        if (const auto slow = faults_.take(Fault::SlowRead)) {
+            paceRate_ = slow->param > 0 ? slow->param : DefaultSlowReadRate;
+            paceAllowance_ = paceShare(paceRate_);
+            // The link's bytes stay in the socket until the cat reads them,
+            // so that the host's sends wait for it.
+            socket_->setReadBufferSize(paceAllowance_);
+        }
+    }
+    return paceRate_;
+}
+
+void Device::paceCat() {
+    if (!socket_) {
+        stopPacing();
+        return;
+    }
+    // A link reset by the host ends at once, with what the cat had not read;
+    // one closed after the data is read to its end.
+    pollfd link{static_cast<int>(socket_->socketDescriptor()), POLLIN, 0};
+    if (link.fd >= 0 && ::poll(&link, 1, 0) > 0 && (link.revents & (POLLHUP | POLLERR))) {
+        socket_->abort();
+        return;
+    }
+    QMutexLocker lock(&mutex_);
+    paceAllowance_ = paceShare(paceRate_);
+    QByteArray next = std::exchange(paced_, QByteArray());
+    if (next.size() < paceAllowance_) {
+        const QByteArray more = socket_->read(paceAllowance_ - next.size());
+        if (recordingInput_)
+            recordedInput_ += more;
+        next += more;
+    }
+    feed(next);
+    if (paced_.isEmpty() && interpreter_->rawInputWanted() == 0) {
+        // The cat has ended: the link is read as usual again.
+        stopPacing();
+        lock.unlock();
+        if (socket_ && socket_->bytesAvailable() > 0)
+            readLink();
+    }
+}
+
+void Device::stopPacing() {
+    paceTimer_.stop();
+    paced_.clear();
+    paceRate_ = 0;
+    paceAllowance_ = 0;
+}
+
 void Device::linkClosed(QTcpSocket* closed) {
     closed->deleteLater();
     if (closed != socket_)
         return;
     socket_ = nullptr;
     stallWatch_.stop();
+    // What a slow cat had not read goes with the link; the cat itself reads
+    // on from the next client.
+    stopPacing();
     if (std::exchange(catStalled_, false)) {
         // The stalled cat ends with its link and stores nothing.
         QMutexLocker lock(&mutex_);

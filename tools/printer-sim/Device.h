@@ -83,6 +83,14 @@ private:
     // stops it; -1 when none is selected.
     qint64 roomBeforeStall();
     void stallCat();
+    // The rate at which the reading cat takes the link's bytes under a
+    // slow-read fault, a selected fault taken as the cat is first fed; 0
+    // for none.
+    qint64 catReadRate();
+    // One step of a slow cat: what it may read in a step of pacing, taken
+    // from what it has not read yet and then from the link.
+    void paceCat();
+    void stopPacing();
     void linkClosed(QTcpSocket* closed);
     void dropLink();
     void comeBack();
@@ -115,6 +123,13 @@ private:
     bool waitingForBreak_ = false;
     // A cat stopped by stalled-read: the link is not read until it closes.
     bool catStalled_ = false;
+    // A cat slowed by slow-read: while pacing, the link is read only by
+    // paceCat, a step's share at a time; paced_ holds what was read off the
+    // link and the cat has not taken yet.
+    QTimer paceTimer_;
+    qint64 paceRate_ = 0;
+    qint64 paceAllowance_ = 0;
+    QByteArray paced_;
     QByteArray breakWatch_; // the tail that may start a split break string
     int connections_ = 0;
     bool recordingInput_ = false;

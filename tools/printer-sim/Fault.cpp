@@ -16,7 +16,7 @@ QStringList Fault::names() {
             "readback-unfinished",  "readback-lacks-line",
             "line-sets-bit7",       "flakef-fails",
             "slow-flakef",          "readback-repeats-line",
-            "stalled-read"};
+            "stalled-read",         "slow-read"};
 }
 
 QString Fault::nameOf(Kind kind) {

@@ -33,6 +33,7 @@ struct Fault {
         ReadbackRepeatsLine, // the read-back ends with the line of serial key `param` (1-7, default 1) again,
                              // value 0
         StalledRead,         // a raw upload's cat stops reading the link after byte `param` (default: half)
+        SlowRead, // a raw upload's cat reads the link at `param` bytes a second at most (default 1000000)
     };
 
     Kind kind = DelayedReply;

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "Brindle/FileTransfer.h"
 #include "HubletSimProcess.h"
 #include "KestrupExe/WizardSettings.h"
 #include "KestrupExe/ctlConnectionType.h"
@@ -250,6 +251,7 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
     // with the image buffer shrunk, and whose cat stops reading it.
     constexpr int BigKernel = 16 << 20;
     constexpr qint64 StallAt = 100000;
+    constexpr qint64 SlowStopAt = 1 << 20;
     PrinterSim::Profile bigTight = plain;
     bigTight.ramKb = BigKernel / 1024 * 4;
     // A printer that runs a program, which only a break string the package lacks stops.
@@ -340,6 +342,17 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
          {},
          {},
          true},
+        // A healthy printer behind a slow link: the kernel's upload still
+        // runs when the signal comes.
+        {"slow upload",
+         SIGTERM,
+         bigTight,
+         {*PrinterSim::Fault::parse("slow-read@2000000")},
+         true,
+         {},
+         [this] { return printer->heldUploadBytes() >= SlowStopAt; },
+         stoppedAt("SIGTERM", dispatch),
+         toldAt("SIGTERM", dispatch)},
         {"network break string",
          SIGINT,
          running,
@@ -405,8 +418,9 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
             ASSERT_NO_FATAL_FAILURE(openPrinter(phase.profile, phase.faults));
         }
         const bool cleanUp = name.starts_with("clean-up");
+        const bool slowUpload = name == "slow upload";
         std::string firmware;
-        if (cleanUp) {
+        if (cleanUp || slowUpload) {
             firmware = home() + "/" + DemoFiles::FirmwareImage;
             std::filesystem::resize_file(firmware, BigKernel);
         }
@@ -421,13 +435,16 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         if (restartHangs)
             printer->addFault(*PrinterSim::Fault::parse("unfinished-reply@7:once"));
         ASSERT_NO_FATAL_FAILURE(signalChild(phase.signal));
+        QElapsedTimer signalled;
+        signalled.start();
         const bool flashed = name.starts_with("flash");
         const std::string waits =
-            cleanUp ? "Kestrup: SIGTERM received. 127.0.0.5 (Dispatch) is being given back what \"Update "
-                      "firmware\" changed, and Kestrup ends after that. A second signal ends Kestrup at once."
-                    : "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
-                      "cannot be stopped: it is being finished, and Kestrup ends after it. The printer is "
-                      "storing its firmware: leave it switched on. A second signal ends Kestrup at once.";
+            cleanUp || slowUpload
+                ? "Kestrup: SIGTERM received. 127.0.0.5 (Dispatch) is being given back what \"Update "
+                  "firmware\" changed, and Kestrup ends after that. A second signal ends Kestrup at once."
+                : "Kestrup: SIGINT received. \"Update firmware\" of Com1 (Printer on com1) "
+                  "cannot be stopped: it is being finished, and Kestrup ends after it. The printer is "
+                  "storing its firmware: leave it switched on. A second signal ends Kestrup at once.";
         if (flashed) {
             // Told while the flash still runs (it takes eight seconds).
             EXPECT_TRUE(childSays(waits, true)) << errors;
@@ -487,12 +504,21 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
             continue;
         }
         EXPECT_EQ(childEnds(), 128 + phase.signal) << output;
+        if (slowUpload) {
+            // The printer's cat ran into its time-out, its command line
+            // answered, and it was given back what the update changed.
+            EXPECT_LT(signalled.elapsed(), Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                                               4 * Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+            EXPECT_EQ(printer->setupValue("MEDIA,MEDIA SIZE,WIDTH"), "832");
+            EXPECT_EQ(printer->setupValue("MEDIA,MEDIA SIZE,LENGTH"), "1200");
+            EXPECT_FALSE(printer->files().contains("tmp:KERNEL.BIN"));
+        }
         EXPECT_EQ(output.find("box: "), std::string::npos) << output;
         EXPECT_EQ(printer->storedKernels().isEmpty(), !flashed);
         EXPECT_EQ(received("flakef"), flashed);
         // The wait is told only where the run waits; the end once, with where the log is.
         std::vector<std::string> told{phase.told};
-        if (flashed)
+        if (flashed || slowUpload)
             told.insert(told.begin(), waits);
         EXPECT_EQ(toldOnError(), told) << errors;
         EXPECT_EQ(recordsAfterEnd(Platform::TerminationSignals::Name(phase.signal)), phase.stopped) << log();

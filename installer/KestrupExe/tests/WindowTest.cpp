@@ -693,13 +693,16 @@ TEST_F(WindowTest, AnAbortDuringASlowFlashSaysAtOnceThatItFinishesAndTheFinishPa
 }
 
 TEST_F(WindowTest,
-       AnAbortOrThePrintersEndDuringAStalledFirmwareUploadEndsWithinSecondsOnThePageOfTheStoppedRun) {
+       AnAbortOrThePrintersEndDuringAStalledOrSlowFirmwareUploadEndsWithinSecondsOnThePageOfTheStoppedRun) {
     // The demo firmware, made 16 MiB long, to Dispatch alone, whose cat
     // stops reading after 100,000 bytes; Alt+A once it has, or the
     // printer's program ends then (its link reset, a new one refused). Its
     // tmp: takes the kernel only once the image buffer is shrunk. After the
-    // Alt+A, the printer may answer each command of the clean-up late.
+    // Alt+A, the printer may answer each command of the clean-up late. A
+    // healthy Dispatch behind a slow link still reads when Alt+A comes: it
+    // is brought back to its command line, then given back.
     constexpr qint64 StallAt = 100000;
+    constexpr qint64 SlowAbortAt = 1 << 20;
     constexpr int Size = 16 << 20;
     constexpr int ReplyDelayMs = 1000;
     const std::string givingBack = "The printer is being given back what \"Update firmware\" changed: the "
@@ -709,16 +712,19 @@ TEST_F(WindowTest,
         const char* name;
         bool ends;
         bool slowCleanUp;
+        bool slowRead = false;
     };
-    for (const Case& run : {Case{"Abort", false, false}, Case{"Abort, a slow clean-up", false, true},
-                            Case{"the printer ends", true, false}}) {
+    for (const Case& run :
+         {Case{"Abort", false, false}, Case{"Abort, a slow clean-up", false, true},
+          Case{"the printer ends", true, false}, Case{"Abort, a slow printer", false, false, true}}) {
         SCOPED_TRACE(run.name);
         const bool ends = run.ends;
         robot.boxes.clear();
         auto tight = PrinterSim::Profile::forVersion("8.10");
         tight.ramKb = Size / 1024 * 4;
         PrinterSim::Printer first(tight, PrinterSim::FaultPlan{*PrinterSim::Fault::parse(
-                                             "stalled-read@" + QString::number(StallAt))});
+                                             run.slowRead ? QString("slow-read@2000000")
+                                                          : "stalled-read@" + QString::number(StallAt))});
         const QByteArray width = first.setupValue("MEDIA,MEDIA SIZE,WIDTH");
         const QByteArray length = first.setupValue("MEDIA,MEDIA SIZE,LENGTH");
         PrinterSim::Printer second(PrinterSim::Profile::forVersion("8.10"));
@@ -735,9 +741,16 @@ TEST_F(WindowTest,
         QElapsedTimer cleanUpBegun;
         qint64 givingBackToldAfter = -1;
         qsizetype linesAtPress = 0;
+        // The slow printer's wait for its command line is told on the page.
+        bool recoveryTold = false;
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pressed.isValid() && run.slowRead && !recoveryTold &&
+                find<QLabel>("lblAbort")->text().toStdString() == givingBack) {
+                recoveryTold = true;
+                grab(*wizard, "page7-abort-slow-upload-giving-back");
+            }
             if (pressed.isValid() && run.slowCleanUp && givingBackToldAfter < 0) {
                 const auto lines = first.receivedLines();
                 if (!cleanUpBegun.isValid() &&
@@ -749,7 +762,8 @@ TEST_F(WindowTest,
                     shoot(*wizard, "page7-abort-giving-back");
                 }
             }
-            if (pressed.isValid() || first.heldUploadBytes() != StallAt)
+            if (pressed.isValid() ||
+                (run.slowRead ? first.heldUploadBytes() < SlowAbortAt : first.heldUploadBytes() != StallAt))
                 return;
             pressed.start();
             if (ends) {
@@ -766,7 +780,7 @@ TEST_F(WindowTest,
             press(Qt::Key_A, Qt::AltModifier);
             saidAtPress = find<QLabel>("lblAbort")->text().toStdString();
             if (!run.slowCleanUp)
-                grab(*wizard, "page7-abort-during-upload");
+                grab(*wizard, run.slowRead ? "page7-abort-during-slow-upload" : "page7-abort-during-upload");
         });
         // The box is a real one, photographed and closed with Return.
         Platform::setModalBoxHook([&](const Platform::ModalBoxRequest& request) {
@@ -778,6 +792,7 @@ TEST_F(WindowTest,
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
                 grab(*box, ends              ? "box-printer-ended"
                            : run.slowCleanUp ? "box-aborted-slow-clean-up"
+                           : run.slowRead    ? "box-aborted-slow-upload"
                                              : "box-aborted-upload");
                 QTest::keyClick(box, Qt::Key_Return);
             });
@@ -800,10 +815,15 @@ TEST_F(WindowTest,
         // Well before the least of the waits it must not wait out: the
         // printer's cat and command line after a failed upload (then the
         // failure's settling, a close behind unread bytes and the upload's
-        // idle time-out). A printer that ended is named at once.
+        // idle time-out). A printer that ended is named at once. A slow one
+        // takes its cat's time-out and the clean-up.
         const std::string& box = robot.boxes[0].text;
         const int64_t boxAt = std::stoll(box.substr(box.rfind('@') + 1));
-        if (!run.slowCleanUp) {
+        if (run.slowRead) {
+            EXPECT_TRUE(recoveryTold);
+            EXPECT_LT(boxAt, Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
+                                 3 * Brindle::FileTransfer::MinimumRestoreTimeoutMs);
+        } else if (!run.slowCleanUp) {
             EXPECT_LT(boxAt, ends ? 2000
                                   : Brindle::FileTransfer::MinimumCancelCatTimeoutMs +
                                         Brindle::FileTransfer::MinimumRestoreTimeoutMs);
@@ -841,7 +861,7 @@ TEST_F(WindowTest,
         // (Its replies late, it is asked only when they come in time.)
         if (!run.slowCleanUp) {
             EXPECT_TRUE(answersANewConnection("127.0.0.2", first.port()));
-            shoot(*wizard, "page8-aborted-upload");
+            shoot(*wizard, run.slowRead ? "page8-aborted-slow-upload" : "page8-aborted-upload");
         }
         wizard.reset();
     }

@@ -51,18 +51,25 @@ TEST(FileTransferE2E, UploadDataToFileLeavesNoTemporaryFile) {
     EXPECT_THAT(temporary.added(), testing::IsEmpty());
 }
 
-TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOrNot) {
+TEST(FileTransferE2E, AnAbortDuringAnUploadEndsItWithThePrinterBackAtItsCommandLine) {
     // Larger than the socket buffers of both ends, so that a printer that
     // stops reading stops the upload's sending.
     const std::string data = filePattern(16 << 20);
     constexpr qint64 StallAt = 1 << 20;
-    for (bool stalls : {false, true}) {
-        SCOPED_TRACE(stalls);
+    // A printer whose cat stops reading, one that reads as fast as loopback
+    // takes the bytes, and one behind a print server's slow link: the cat of
+    // the last two reads on from the next link until its own time-out. A
+    // printer that answers nothing more after the Abort is asked a bounded
+    // number of times, and the error tells that it did not come back.
+    for (const char* fault : {"stalled-read@1048576", "", "slow-read@2000000", "slow-read@2000000 silent"}) {
+        SCOPED_TRACE(fault);
+        const bool stalls = QByteArray(fault).startsWith("stalled");
+        const bool silent = QByteArray(fault).endsWith("silent");
         PrinterSim::Profile roomy = PrinterSim::Profile::forVersion(QStringLiteral("8.10"));
         roomy.flashKb = 65536;
         Bench bench(roomy, {}, Bench::Link::Tcp);
-        if (stalls)
-            bench.sim.addFault(*PrinterSim::Fault::parse("stalled-read@" + QString::number(StallAt)));
+        if (*fault)
+            bench.sim.addFault(*PrinterSim::Fault::parse(QString::fromLatin1(fault).section(' ', 0, 0)));
         auto receiver = Automation::New<CancelOnceMoving>();
         Ref<Gaugely::Progress> progress;
         // A printer that stops reading: Abort once the upload has stopped
@@ -77,6 +84,10 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         else
             receiver->when = [&] {
                 sentAtCancel = progress->SubValue();
+                if (bench.sim.heldUploadBytes() == 0)
+                    return false;
+                if (silent)
+                    bench.sim.addFault(*PrinterSim::Fault::parse("no-reply"));
                 return true;
             };
         // A printer that reads takes the whole file over loopback within a
@@ -91,12 +102,38 @@ TEST(FileTransferE2E, AnAbortDuringAnUploadIsHeardAtOnceWhetherThePrinterReadsOr
         }
         const int64_t took = receiver->cancelled.elapsed();
         EXPECT_EQ(error.Number(), 113);
-        // Neither the settling wait nor the waits for the printer's cat and
-        // command line follow: the least of them is the restore time-out.
-        EXPECT_LT(took, bench.printer->RawTransferUploadRestoreTimeout());
-        // The stream stopped there.
+        EXPECT_EQ(error.Description().find(FileTransfer::NotBackText) == std::string::npos, !silent)
+            << error.Description();
+        const int32_t restore = bench.printer->RawTransferUploadRestoreTimeout();
+        const int32_t catTimeout = bench.printer->RawTransferUploadCancelCatTimeout();
+        if (silent) {
+            // Every question waited for the printer's cat to give up after it.
+            EXPECT_GE(took, FileTransfer::RecoveryQuestions * (restore + catTimeout));
+            EXPECT_LT(took, FileTransfer::RecoveryQuestions * (restore + catTimeout) + 2 * restore);
+            // The first went to the cat as file data; the rest reached a
+            // command line that answered nothing.
+            EXPECT_EQ(bench.count("PRINT\"READY?"), FileTransfer::RecoveryQuestions - 1);
+            continue;
+        }
+        if (stalls) {
+            // The stalled cat ended with its reset link: the command line
+            // answers the first question, and no settling wait follows.
+            EXPECT_LT(took, restore);
+        } else {
+            // The first question went to the cat as data, the cat ran into
+            // its time-out, and the second question found the command line.
+            EXPECT_GE(took, catTimeout);
+            EXPECT_LT(took, catTimeout + 2 * restore);
+        }
+        // The stream stopped there, the link is left as the upload found
+        // it, and the printer listens.
+        EXPECT_FALSE(bench.printer->Connection()->PortOpen());
         EXPECT_LT(progress->SubValue(), static_cast<int32_t>(data.size()));
         EXPECT_FALSE(bench.sim.files().contains("c:big.bin"));
+        QElapsedTimer next;
+        next.start();
+        EXPECT_THAT(bench.printer->Command("PRINT\"HELLO\r"), testing::HasSubstr("HELLO"));
+        EXPECT_LT(next.elapsed(), restore);
     }
     {
         // A small file that the socket buffers take whole, to a printer that

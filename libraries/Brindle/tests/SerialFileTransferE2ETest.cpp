@@ -2,6 +2,9 @@
 // printer, which hands its line to rz, sz or gkermit.
 #include <gtest/gtest.h>
 
+#include "Brindle/FileTransfer.h"
+#include "CancelOnceMoving.h"
+#include "ErrorNumber.h"
 #include "SimulatedPrinterBench.h"
 
 using namespace Brindle;
@@ -18,7 +21,7 @@ PrinterSim::Profile roomy(const char* version) {
 
 } // namespace
 
-TEST(SerialFileTransferE2E, EveryFirmwareGetsItsProtocolAndHello) {
+TEST(SerialFileTransferE2E, EveryFirmwareGetsItsProtocolAndHelloAndItsCommandLineBackAfterAnAbort) {
     struct Case {
         const char* version;
         const char* device;
@@ -50,5 +53,19 @@ TEST(SerialFileTransferE2E, EveryFirmwareGetsItsProtocolAndHello) {
             bench.printer->FileDownload(file, target);
             EXPECT_TRUE(TempFolder::read(target) == data) << size;
         }
+        // An upload stopped under way leaves the printer at its command
+        // line: the cancel ended its protocol program, and the prompt answered.
+        const std::string data = filePattern(8 << 20);
+        auto receiver = Automation::New<CancelOnceMoving>();
+        auto progress = CancelOnceMoving::progressFor(data.size(), receiver);
+        const int hellos = bench.count("PRINT\"HELLO");
+        auto error =
+            raisedError([&] { bench.printer->FileUpload(bench.pc.write("big.bin", data), file, progress); });
+        EXPECT_EQ(error.Number(), 113);
+        EXPECT_EQ(error.Description().find(FileTransfer::NotBackText), std::string::npos)
+            << error.Description();
+        EXPECT_TRUE(bench.received("PRINT\"READY?"));
+        EXPECT_NE(bench.printer->Command("PRINT\"HELLO\r", nullptr, 2000).find("HELLO"), std::string::npos);
+        EXPECT_EQ(bench.count("PRINT\"HELLO") - hellos, 1);
     }
 }

@@ -446,10 +446,17 @@ TEST(RBFirmwareLoader, CancelDuringTheUploadStopsBeforeFlakef) {
     EXPECT_TRUE(bench.received("LED 0 OFF"));
     EXPECT_FALSE(bench.received("RUN\"flakef tmp:KERNEL.BIN"));
     EXPECT_FALSE(bench.received("REBOOT"));
-    // Nothing was changed that the printer must be given back: it is not
-    // connected to again for a clean-up (which it would take a moment to
-    // accept, after the reset link).
-    EXPECT_FALSE(Platform::WaitUntil([&] { return bench.sim.connections() > 1; }, 1000));
+    // Nothing was changed that the printer must be given back: the new
+    // connection after the reset link only hears the command line answer,
+    // and is closed again.
+    const int connections = bench.sim.connections();
+    const qsizetype lines = bench.sim.receivedLines().size();
+    EXPECT_TRUE(bench.received("PRINT\"READY?"));
+    EXPECT_EQ(bench.sim.receivedLines().count("PRINT\"READY?"), 1);
+    EXPECT_FALSE(bench.receivedStartingWith("SETUP"));
+    EXPECT_FALSE(Platform::WaitUntil(
+        [&] { return bench.sim.connections() > connections || bench.sim.receivedLines().size() > lines; },
+        1000));
     EXPECT_FALSE(bench.connection->PortOpen());
 }
 

@@ -191,7 +191,7 @@ TEST(Faults, RebootClosesTheLinkAndComesBack) {
     }
 }
 
-TEST(Faults, StalledReadStopsTheCatReadingUntilTheLinkEnds) {
+TEST(Faults, AStalledOrSlowCatLeavesTheHostsBytesWithTheHost) {
     Profile roomy = Profile::forVersion(QStringLiteral("8.10"));
     roomy.flashKb = 65536;
     Started s("stalled-read@1000:once", roomy);
@@ -217,4 +217,31 @@ TEST(Faults, StalledReadStopsTheCatReadingUntilTheLinkEnds) {
     again.send("RUN\"cat -S1 -3 >c:small.bin\rabc");
     EXPECT_TRUE(again.command(2, Hello).contains("Rubric 8.10"));
     EXPECT_EQ(s.printer.files().value("c:small.bin"), "abc");
+
+    // A slow cat takes the link's bytes at its pace. Unlike a stalled one it
+    // reads on from the next host when the link is reset: what that host
+    // sends is file data until the cat's own time-out.
+    Started slow("slow-read@200000", roomy);
+    slow.client.send("RUN\"cat -S1 -" + QByteArray::number(data.size()) + " >c:big.bin\r" + data);
+    EXPECT_EQ(slow.client.readFor(500), "");
+    EXPECT_GT(slow.printer.heldUploadBytes(), 0);
+    EXPECT_LT(slow.printer.heldUploadBytes(), data.size() / 2);
+    EXPECT_GT(slow.client.socket().bytesToWrite(), 0);
+    ::setsockopt(static_cast<int>(slow.client.socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
+                 sizeof reset);
+    slow.client.socket().abort();
+    SimClient next;
+    ASSERT_TRUE(next.connectTo(slow.printer.port()));
+    next.send(SimClient::frame(1, Hello));
+    const QByteArray expired = next.readUntil("Timer Expired", 5000);
+    EXPECT_FALSE(expired.contains("HELLO")) << expired.toStdString();
+    EXPECT_TRUE(expired.endsWith("Timer Expired")) << expired.toStdString();
+    EXPECT_TRUE(next.command(2, Hello).contains("Rubric 8.10"));
+    EXPECT_FALSE(slow.printer.files().contains("c:big.bin"));
+    // Read to its end, a slow upload is stored whole, and the command line
+    // follows it.
+    const QByteArray small = QByteArray(300000, 's');
+    next.send("RUN\"cat -S1 -" + QByteArray::number(small.size()) + " >c:slow.bin\r" + small);
+    EXPECT_TRUE(next.command(3, Hello, 10000).contains("Rubric 8.10"));
+    EXPECT_EQ(slow.printer.files().value("c:slow.bin"), small);
 }
