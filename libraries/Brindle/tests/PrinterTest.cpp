@@ -151,7 +151,8 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
         if (held)
             hold.emplace();
         // Once the frame has gone, after its package delay: the reply's wait hears it.
-        QTimer::singleShot(1000, [] { Platform::RunStop::Request(); });
+        QObject timers;
+        QTimer::singleShot(1000, &timers, [] { Platform::RunStop::Request(); });
         abortLater->setEnabled(true);
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 113);

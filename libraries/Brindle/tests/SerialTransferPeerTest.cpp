@@ -261,13 +261,14 @@ TEST(SerialTransferAbort, AnAbortIsToldAgainOnlyOnceTheLineHadNothingToSendForAW
                                                                      3 * SerialTransfer::AbortRepeatMs))
             trickle.stop();
     });
-    QTimer::singleShot(200, [&] {
+    QObject timers;
+    QTimer::singleShot(200, &timers, [&] {
         // A mark, then the header of a packet of some 9000 bytes.
         printer.send("\x01 #D~~");
         trickle.start();
         transfer->Abort();
     });
-    QTimer::singleShot(200 + 5 * SerialTransfer::AbortRepeatMs / 2, [&] {
+    QTimer::singleShot(200 + 5 * SerialTransfer::AbortRepeatMs / 2, &timers, [&] {
         readingFrom = Platform::MillisecondClock();
         printer.setReading(true);
     });
@@ -299,14 +300,15 @@ TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBoundOrU
     // The run's stop ends the wait for the line at once (within a pump's
     // slice, here with room for a loaded machine), and the transfer does
     // not begin.
-    QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+    QObject timers;
+    QTimer::singleShot(200, &timers, [] { Platform::RunStop::Request(); });
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 3, ""); }), 113);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 + 800));
     Platform::RunStop::Clear();
     EXPECT_GT(wrapper->OutBufferCount(), 1 << 19) << "the line's queue was dropped";
     int32_t heldAfterTheBound = -1;
-    QTimer::singleShot(SerialTransfer::DrainLimitMs + 3000, [&] {
+    QTimer::singleShot(SerialTransfer::DrainLimitMs + 3000, &timers, [&] {
         heldAfterTheBound = wrapper->OutBufferCount();
         transfer->Abort();
     });

@@ -148,7 +148,8 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
         line.port->SerComm()->setOutput(Automation::Variant(piece));
         tail += piece;
     }
-    QTimer::singleShot(300, [&] { reader.setReading(true); });
+    QObject timers;
+    QTimer::singleShot(300, &timers, [&] { reader.setReading(true); });
     line.connection->setPortOpen(false);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"Closed"}));
     EXPECT_TRUE(WaitUntil([&] { return reader.size() >= text.size() + tail.size(); }, 3000));
@@ -161,7 +162,7 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
     for (unsigned i = 0; !held(); ++i)
         line.port->SerComm()->setOutput(Automation::Variant(randomBytes(4000, 200 + i)));
     constexpr int StopMs = 200;
-    QTimer::singleShot(StopMs, [] { Platform::RunStop::Request(); });
+    QTimer::singleShot(StopMs, &timers, [] { Platform::RunStop::Request(); });
     const auto started = std::chrono::steady_clock::now();
     line.connection->setPortOpen(false);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -191,7 +192,8 @@ TEST(SerPort, CancelAndAbortEndTheSendWith113AndDestroyClosesAtOnce) {
     progress->setStart(false);
     EXPECT_FALSE(line.port->Abort());
 
-    QTimer::singleShot(50, [&] { line.port->setAbort(true); });
+    QObject timers;
+    QTimer::singleShot(50, &timers, [&] { line.port->setAbort(true); });
     EXPECT_TRUE(isLibraryError(raisedError([&] { line.port->Send(text); }), 113, "SerPort:Send Method"));
     EXPECT_FALSE(line.port->Abort());
 
@@ -384,7 +386,8 @@ TEST(SerPort, ASendWhoseLastBlockTheLineDropsEndsWithTheLinesError) {
     EXPECT_TRUE(isLibraryError(raisedError([&] { connection->Send("cancelled", progress); }), 113,
                                "Connection:Send Method"));
     progress->setStart(false);
-    QTimer::singleShot(0, [&] { port->setAbort(true); });
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] { port->setAbort(true); });
     EXPECT_TRUE(
         isLibraryError(raisedError([&] { connection->Send("aborted"); }), 113, "Connection:Send Method"));
     EXPECT_LT(steady_clock::now() - started, drainLimit);

@@ -28,7 +28,8 @@ TEST(MessagePump, WaitForEventsReturnsAtTheTimeOutWhenNothingHappens) {
 
 TEST(MessagePump, WaitForEventsReturnsWhenAnEventArrives) {
     bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
+    QObject timers;
+    QTimer::singleShot(10, &timers, [&] { fired = true; });
     int64_t start = MillisecondClock();
     while (!fired && MillisecondClock() - start < 5000)
         WaitForEvents(5000);
@@ -45,7 +46,8 @@ TEST(MessagePump, APassWhileMovingRunsWhatIsPostedAtOnceAndTheTimersSoon) {
     EXPECT_TRUE(posted);
     // A loop that moves data sees a timer that is due, without ever waiting.
     bool fired = false;
-    QTimer::singleShot(1, [&] { fired = true; });
+    QObject timers;
+    QTimer::singleShot(1, &timers, [&] { fired = true; });
     int64_t start = MillisecondClock();
     while (!fired && MillisecondClock() - start < 5000)
         DoEventsWhileMoving(100);
@@ -165,7 +167,8 @@ TEST(GuardedEntry, NothingThrowsThroughTheEventLoop) {
 
 TEST(WaitUntil, EndsWhenTheConditionHoldsOrAtItsLimit) {
     bool fired = false;
-    QTimer::singleShot(20, [&] { fired = true; });
+    QObject timers;
+    QTimer::singleShot(20, &timers, [&] { fired = true; });
     EXPECT_TRUE(WaitUntil([&] { return fired; }, 5000));
 
     int looks = 0;
