@@ -284,6 +284,28 @@ TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
     EXPECT_EQ(told, (std::vector{Finishing, GivingBack, Finishing, Nothing, GivingBack, Nothing}));
     EXPECT_TRUE(RunStop::Requested());
     EXPECT_EQ(RunStop::Held(), RunStop::Holding::Nothing);
+
+    // A handler that fails as a hold begins or ends, here while an error
+    // unwinds the step, is reported and ends neither the program nor the hold.
+    listening.disconnect();
+    auto failing = RunStop::HeldChanged().connect([] {
+        if (RunStop::Held() == RunStop::Holding::Nothing)
+            throw std::runtime_error("the page is gone");
+        Automation::raise(5, "Page", "no page");
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(
+        {
+            RunStop::Finish storing;
+            EXPECT_EQ(RunStop::Held(), RunStop::Holding::Finishing);
+            throw std::logic_error("the step failed");
+        },
+        std::logic_error);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("error 5 (Page): no page"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("the page is gone"), std::string::npos) << reported;
+    EXPECT_EQ(RunStop::Held(), RunStop::Holding::Nothing);
+    EXPECT_TRUE(RunStop::Requested());
     RunStop::Clear();
     EXPECT_FALSE(RunStop::Requested());
 }
