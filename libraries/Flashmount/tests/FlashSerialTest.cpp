@@ -87,9 +87,11 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
         // The line goes down while the kernel is stored (the printer's
         // program killed, its adapter pulled out): the flash ends with the
         // line's error at once, not at the storing's limit (shortened, so
-        // that a wait deaf to the line fails here), and names the receive
-        // buffer that could not be set back.
-        Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "10000"}});
+        // that a wait deaf to the line fails here, but well above the 10 s
+        // silence limit of the steps around it, so that no silence ends this
+        // wait in its place), and names the receive buffer that could not be
+        // set back.
+        Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "30000"}});
         FlashBench bench(profileOf("7.40", 300),
                          {*PrinterSim::Fault::parse(QStringLiteral("slow-flakef@60000"))}, Serial);
         bench.load(kernelImage("Rubric 7.60"));
