@@ -18,6 +18,7 @@
 #include "Tethra/Global.h"
 #include "Tethra/SerPort.h"
 #include "messages/Clock.h"
+#include "messages/MessagePump.h"
 #include "messages/RunStop.h"
 
 using namespace Brindle;
@@ -235,6 +236,32 @@ TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
         EXPECT_GE(told, own);
         EXPECT_LE(told,
                   own + (receiver->clock.elapsed() - receiver->cancelledAt) / SerialTransfer::AbortRepeatMs);
+
+        // A printer that reads nothing meanwhile (it hangs, its input full
+        // of a long line ahead of the transfer) hears the ZModem cancel once
+        // it reads again: the transfer's end does not drop it, nor does the
+        // close while it moves. (Kermit's engine tells its error packet in
+        // place of the abort output.)
+        if (!zmodem)
+            continue;
+        connection->setPortOpen(true);
+        printer.setReading(false);
+        printer.arrivals.clear();
+        auto hung = make<ZModemTransfer>(connection);
+        auto again = Automation::New<Gaugely::Progress>();
+        again->TaskAdd("Uploading", 4096);
+        again->setTaskIndex(1);
+        again->setNotificationInterval(20);
+        again->setReceiver(receiver);
+        again->setStart(true);
+        hung->setProgressObject(again);
+        receiver->clock.restart();
+        EXPECT_EQ(
+            errorNumberOf([&] { hung->Upload(work.file("a.bin"), "a.bin", 4096, std::string(16384, 'x')); }),
+            113);
+        printer.setReading(true);
+        connection->setPortOpen(false);
+        EXPECT_TRUE(Platform::WaitUntil([&] { return !printer.arrivals.empty(); }, 3000));
     }
 }
 
