@@ -60,6 +60,7 @@ OutputDemultiplexer::OutputDemultiplexer(Automation::Ref<CommandReplyCollection>
 void OutputDemultiplexer::setRunningCommand(bool running, int32_t msgId) {
     commandRunning_ = running;
     runningId_ = running ? msgId : 0;
+    runningReplyBytes_ = 0;
 }
 
 void OutputDemultiplexer::AddReceivedData(std::string_view bytes) {
@@ -73,9 +74,9 @@ void OutputDemultiplexer::findReplyEnd(int32_t stx, int32_t id, int32_t& trailer
     eot = trailer ? raw_.FindByte(trailer, EOT) : 0;
 }
 
-OutputDemultiplexer::Head OutputDemultiplexer::classify() const {
+OutputDemultiplexer::Head OutputDemultiplexer::classify(int32_t from) const {
     Head head;
-    head.soh = raw_.FindByte(1, SOH);
+    head.soh = raw_.FindByte(from, SOH);
     if (!head.soh)
         return head;
     head.stx = raw_.FindByte(head.soh, STX, 15);
@@ -189,6 +190,7 @@ void OutputDemultiplexer::ParseReceiveBuffer(bool fromWatchdog) {
             if (commandRunning_ && head.id == runningId_) {
                 // The running command's own reply waits as long as the command does.
                 replyStarted_ = true;
+                runningReplyBytes_ = ownReplyBytes(head);
                 goOn = false;
             } else {
                 goOn = incompleteFrame(fromWatchdog);
@@ -213,6 +215,35 @@ void OutputDemultiplexer::ParseReceiveBuffer(bool fromWatchdog) {
         }
     }
     notifyOwner();
+}
+
+int32_t OutputDemultiplexer::ownReplyBytes(const Head& reply) const {
+    int32_t own = raw_.Count() - reply.soh + 1;
+    for (int32_t at = reply.stx; at <= raw_.Count();) {
+        Head inner = classify(at);
+        switch (inner.kind) {
+        case Frame::Debug:
+            // With the line end that follows it.
+            for (int i = 0; i < 2 && (raw_.Peek(inner.eot) == CR || raw_.Peek(inner.eot) == LF); ++i)
+                ++inner.eot;
+            [[fallthrough]];
+        case Frame::Application:
+            own -= inner.eot - inner.soh + 1;
+            at = inner.eot + 1;
+            break;
+        case Frame::DebugIncomplete:
+        case Frame::ApplicationIncomplete:
+        case Frame::HeaderIncomplete:
+            // Not known yet to be the reply's: counted once it proves so.
+            return own - (raw_.Count() - inner.soh + 1);
+        default:
+            if (!inner.soh)
+                return own;
+            at = inner.soh + 1;
+            break;
+        }
+    }
+    return own;
 }
 
 bool OutputDemultiplexer::incompleteFrame(bool fromWatchdog) {

@@ -46,6 +46,11 @@ public:
 
     // Read-and-clear: a command reply has begun but is not complete.
     bool TakeReplyStarted() { return std::exchange(replyStarted_, false); }
+    // How many bytes of the running command's unfinished reply have come so
+    // far: its frame from its start, less the debug and application frames
+    // that arrived inside it (a printer that sends those still has not
+    // answered). 0 until the reply begins.
+    int32_t RunningReplyBytes() const { return runningReplyBytes_; }
 
     bool APSeparationEnable() const { return apSeparationEnable_; }
     void setAPSeparationEnable(bool value) { apSeparationEnable_ = value; }
@@ -74,7 +79,10 @@ private:
         int32_t eot = 0;
     };
 
-    Head classify() const;
+    // The frame that starts at the first SOH from position `from`.
+    Head classify(int32_t from = 1) const;
+    // The unfinished reply's own bytes, as RunningReplyBytes tells them.
+    int32_t ownReplyBytes(const Head& reply) const;
     // The position of ETX "CMD" id and of the EOT behind it, searched from stx; 0 when missing.
     void findReplyEnd(int32_t stx, int32_t id, int32_t& trailer, int32_t& eot) const;
     bool supersededBy(const Head& head);
@@ -97,6 +105,7 @@ private:
     bool xonXoffWarning_ = false;
     bool commandRunning_ = false;
     int32_t runningId_ = 0;
+    int32_t runningReplyBytes_ = 0;
     enumRubricMode rubricMode_ = enumRubricMode::RBMode_Unknown;
     // What the pass added, told to the owner once the pass is over, so that
     // an owner that pumps or aborts from its handler finds a settled queue.

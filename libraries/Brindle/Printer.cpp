@@ -126,15 +126,6 @@ Printer::CommandLimit::~CommandLimit() {
     printer_->commandLimit_ = outer_;
 }
 
-Printer::SilenceLimit::SilenceLimit(const Automation::Ref<Printer>& printer, int32_t limitMs)
-    : handler_(printer->protocolHandler()), outer_(handler_->SilenceLimit()) {
-    handler_->setSilenceLimit(limitMs);
-}
-
-Printer::SilenceLimit::~SilenceLimit() {
-    handler_->setSilenceLimit(outer_);
-}
-
 void Printer::AbortCommand() {
     if (handler_)
         handler_->Abort();

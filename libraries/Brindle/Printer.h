@@ -88,22 +88,36 @@ public:
         int32_t outer_;
     };
 
-    // While one lives, a reply that has begun to a command given no time-out
-    // of its own may stay silent `limitMs` at most, in place of the
-    // handler's silence limit; the first response's limit and the send's
-    // stay as they are. For a printer that prints nothing for long while it
-    // works (a kernel being stored).
-    class SilenceLimit {
+    // While one lives, the protocol handler's limit is `limitMs`; the one
+    // it replaced comes back after.
+    template <int32_t (ProtocolHandler::*Get)() const, void (ProtocolHandler::*Set)(int32_t)>
+    class HandlerLimit {
     public:
-        SilenceLimit(const Automation::Ref<Printer>& printer, int32_t limitMs);
-        ~SilenceLimit();
-        SilenceLimit(const SilenceLimit&) = delete;
-        SilenceLimit& operator=(const SilenceLimit&) = delete;
+        HandlerLimit(const Automation::Ref<Printer>& printer, int32_t limitMs)
+            : handler_(printer->protocolHandler()), outer_((*handler_.*Get)()) {
+            (*handler_.*Set)(limitMs);
+        }
+        ~HandlerLimit() { (*handler_.*Set)(outer_); }
+        HandlerLimit(const HandlerLimit&) = delete;
+        HandlerLimit& operator=(const HandlerLimit&) = delete;
 
     private:
         Automation::Ref<ProtocolHandler> handler_;
         int32_t outer_;
     };
+    // A reply that has begun to a command given no time-out of its own may
+    // stay silent `limitMs` at most, in place of the handler's silence limit
+    // (0: the default one); the first response's limit and the send's stay
+    // as they are.
+    using SilenceLimit = HandlerLimit<&ProtocolHandler::SilenceLimit, &ProtocolHandler::setSilenceLimit>;
+    // A reply that has begun to a command given no time-out of its own may
+    // last `limitMs` at most from its begin, silent or not, in place of any
+    // silence limit; a printer that answers nothing at all is still given up
+    // at the first response's limit. For a printer that prints nothing for
+    // long while it works, and must not keep the run longer than a known
+    // total (a kernel being stored).
+    using WholeReplyLimit =
+        HandlerLimit<&ProtocolHandler::WholeReplyLimit, &ProtocolHandler::setWholeReplyLimit>;
     // The SilenceLimit of a step that runs where the run's stop is not heard:
     // a healthy printer ends its reply to a setup, display or LED command
     // well within it, and one that answers nothing at all is given up at

@@ -7,6 +7,7 @@
 #include "errors/ErrorTextProvider.h"
 #include "messages/Clock.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 namespace Brindle {
 
@@ -65,7 +66,6 @@ void ProtocolHandler::Abort() {
 }
 
 void ProtocolHandler::AddReceivedData(std::string_view bytes) {
-    lastArrival_ = Platform::MillisecondClock();
     demux_->AddReceivedData(bytes);
 }
 
@@ -217,20 +217,32 @@ ProtocolHandler::Outcome ProtocolHandler::waitForReply(const Automation::Ref<Tet
     timer->Reset();
     bool started = false;
     int32_t stxPos = 0;
-    lastArrival_ = Platform::MillisecondClock();
+    const int32_t silenceLimit =
+        silenceLimit_ > 0 ? silenceLimit_ : Platform::Seams::silenceLimitMs(DefaultSilenceLimitMs);
+    // When the reply began, and when the last of its own bytes came.
+    int64_t began = 0, heard = 0;
+    int32_t replyBytes = 0;
     for (;;) {
         pump();
         bool replied = reply->Replied();
         if (!replied) {
-            if (!started)
-                started = demux_->TakeReplyStarted();
+            const int64_t now = Platform::MillisecondClock();
+            if (!started && (started = demux_->TakeReplyStarted()))
+                began = now;
+            if (demux_->RunningReplyBytes() > replyBytes) {
+                replyBytes = demux_->RunningReplyBytes();
+                heard = now;
+            }
             if (timer->Elapsed() > firstResponseLimit_ && timeout <= 0 && !started)
                 return Outcome::NoResponse;
             if (timeout > 0 && timer->Elapsed() > timeout)
                 return Outcome::TimedOut;
             // A printer that began its reply and went silent ends it never;
-            // one that still sends is not cut off, however long it takes.
-            if (timeout <= 0 && started && Platform::MillisecondClock() - lastArrival_ > silenceLimit_)
+            // one that still answers is not cut off, however long it takes,
+            // unless the whole reply is bounded. What it sends besides the
+            // reply (debug frames) is no answer.
+            if (timeout <= 0 && started &&
+                (wholeReplyLimit_ > 0 ? now - began > wholeReplyLimit_ : now - heard > silenceLimit))
                 return Outcome::TimedOut;
         }
         if (child) {

@@ -2,6 +2,7 @@
 // Runs one framed command on a connection: sends the frame in two packages,
 // waits (pumping events) until the demultiplexer has parsed its reply, and
 // raises the first printer error of the reply.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,10 +43,19 @@ public:
     void setCallbackOwner(Automation::WeakRef<IProtocolHandlerCallback> owner);
     int32_t FirstResponseLimit() const { return firstResponseLimit_; }
     void setFirstResponseLimit(int32_t value) { firstResponseLimit_ = value; }
-    // The longest a reply that has begun may stay silent (no byte arrives),
-    // in ms, where the command has no time-out of its own.
+    // The longest a reply that has begun may stay silent (none of its own
+    // bytes arrives), in ms, where the command has no time-out of its own.
+    // 0 or less: no limit of its own, the default one applies
+    // (DefaultSilenceLimitMs, or less where a test's seam shortens it).
     int32_t SilenceLimit() const { return silenceLimit_; }
-    void setSilenceLimit(int32_t value) { silenceLimit_ = value; }
+    void setSilenceLimit(int32_t value) { silenceLimit_ = std::max(value, 0); }
+    // The longest a reply that has begun may last in all, in ms from its
+    // begin, however much or little it sends, where the command has no
+    // time-out of its own: while set, in place of the silence limit. 0 or
+    // less: none. A printer that answers nothing at all is still given up at
+    // the first-response limit.
+    int32_t WholeReplyLimit() const { return wholeReplyLimit_; }
+    void setWholeReplyLimit(int32_t value) { wholeReplyLimit_ = std::max(value, 0); }
     bool APSeparationEnable() const { return demux_->APSeparationEnable(); }
     void setAPSeparationEnable(bool value) { demux_->setAPSeparationEnable(value); }
     void AddReceivedData(std::string_view bytes);
@@ -70,9 +80,8 @@ private:
     std::unique_ptr<OutputDemultiplexer> demux_;
     int32_t msgId_ = 0;
     int32_t firstResponseLimit_ = 1000;
-    int32_t silenceLimit_ = DefaultSilenceLimitMs;
-    // When the last byte from the printer arrived (MillisecondClock).
-    int64_t lastArrival_ = 0;
+    int32_t silenceLimit_ = 0;
+    int32_t wholeReplyLimit_ = 0;
     bool commandRunning_ = false;
     // The running command's pending Abort, with its caller's Cancel and the run's stop.
     Platform::StopQuestion stop_;

@@ -179,7 +179,12 @@ void SerialTransfer::end() {
     attached_ = false;
     garbage_ = link->InputStr();
     link->setInBufferCount(0);
-    link->setOutBufferCount(0);
+    // What a transfer that did not succeed leaves to send is its cancel: a
+    // printer that reads nothing meanwhile (it hangs) would stay in its
+    // receive program without it once it reads again, so it stays queued
+    // and leaves as the line moves, or within the close's bound.
+    if (status_ == FileTransfer_Success)
+        link->setOutBufferCount(0);
     if (link->PortOpen() != wasOpen_)
         link->setPortOpen(wasOpen_);
     link->setRThreshold(savedRThreshold_);

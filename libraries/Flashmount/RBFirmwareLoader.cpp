@@ -547,7 +547,8 @@ void RBFirmwareLoader::Flake(const std::string& file, const Ref<Gaugely::Progres
         {
             // A printer that began to store and fell silent (its power or
             // cable gone) would keep the run for good: the stop is held.
-            Brindle::Printer::SilenceLimit storing(printer_, Platform::Seams::storingLimitMs(StoringLimitMs));
+            Brindle::Printer::WholeReplyLimit storing(printer_,
+                                                      Platform::Seams::storingLimitMs(StoringLimitMs));
             try {
                 printer_->Command("RUN\"flakef " + file + "\r", shielded);
             } catch (const Automation::Error& error) {

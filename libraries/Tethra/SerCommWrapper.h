@@ -44,6 +44,7 @@ public:
     void setInBufferCount(int32_t value) { control()->setInBufferCount(value); }
     int32_t OutBufferCount() const { return control()->OutBufferCount(); }
     void setOutBufferCount(int32_t value) { control()->setOutBufferCount(value); }
+    int32_t OutBufferMs() const { return control()->OutBufferMs(); }
     int32_t InBufferSize() const { return control()->InBufferSize(); }
     void setInBufferSize(int32_t value) { control()->setInBufferSize(value); }
     int32_t OutBufferSize() const { return control()->OutBufferSize(); }

@@ -255,7 +255,8 @@ void SerPort::drainBeforeClose() {
     Platform::WaitUntil(
         [&] {
             if (stop.Ask())
-                limit = std::min(limit, timer->Elapsed() + StoppedDrainMs);
+                limit = static_cast<int32_t>(std::min<int64_t>(
+                    limit, int64_t{timer->Elapsed()} + wrapper()->OutBufferMs() + StoppedDrainMs));
             return wrapper()->OutBufferCount() == 0 || timer->Elapsed() > limit;
         },
         DrainLimitMs);

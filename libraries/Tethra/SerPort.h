@@ -76,9 +76,10 @@ public:
 
     // How long a close, or the end of a send, waits for the output to drain.
     static constexpr int32_t DrainLimitMs = 3000;
-    // How long a close still waits once the run is stopped: a line that
+    // How much longer than what is queued takes at the line's speed a close
+    // still waits once the run is stopped (within DrainLimitMs): a line that
     // moves takes what is queued by then (the line that puts a cut frame's
-    // changes back, say).
+    // changes back, say), one that is held is not waited for long.
     static constexpr int32_t StoppedDrainMs = 500;
 
 private:
@@ -86,7 +87,8 @@ private:
     // Stores one line value if the control takes the settings text made with it.
     void setLineValue(int32_t& field, int32_t value, const char* source);
     void refuseWhileOpen(const char* source);
-    // Until the output has left, for DrainLimitMs, or shortly after the run's stop.
+    // Until the output has left, for DrainLimitMs, or once the run is
+    // stopped for as long as what is queued takes to leave, and a moment.
     void drainBeforeClose();
     void sendLoop(const std::string& text, const Automation::Ref<Gaugely::Progress>& progress,
                   int32_t stallLimitMs);

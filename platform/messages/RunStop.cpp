@@ -1,5 +1,7 @@
 #include "messages/RunStop.h"
 
+#include "messages/GuardedEntry.h"
+
 namespace Platform {
 
 namespace {
@@ -33,11 +35,11 @@ Automation::Event<>& RunStop::HeldChanged() {
     return changed;
 }
 
-void RunStop::change(Holding kind, int by) {
+void RunStop::change(Holding kind, int by) noexcept {
     const Holding before = Held();
     (kind == Holding::GivingBack ? givingBack : finishing) += by;
     if (Held() != before)
-        HeldChanged().raise();
+        fromEventLoop("A handler of the run's stop", [] { HeldChanged().raise(); });
 }
 
 } // namespace Platform

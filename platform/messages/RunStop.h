@@ -34,7 +34,10 @@ public:
     // What holds the stop now; a clean-up inside a step being finished is
     // what the user waits for.
     static Holding Held();
-    // Raised when what holds the stop changes, as a hold begins or ends.
+    // Raised when what holds the stop changes, as a hold begins or ends. A
+    // handler's failure is reported on standard error and goes no further:
+    // a hold ends in a destructor, also while an error unwinds the step,
+    // and the hold itself must begin and end whatever a handler does.
     static Automation::Event<>& HeldChanged();
 
     template <Holding kind> class Hold {
@@ -48,7 +51,7 @@ public:
     using GiveBack = Hold<Holding::GivingBack>;
 
 private:
-    static void change(Holding kind, int by);
+    static void change(Holding kind, int by) noexcept;
 };
 
 } // namespace Platform

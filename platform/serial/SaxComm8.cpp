@@ -254,6 +254,10 @@ int32_t SaxComm8::OutBufferCount() const {
     return clampToLong(int64_t(pendingOutput()));
 }
 
+int32_t SaxComm8::OutBufferMs() const {
+    return clampToLong(settings_.sendingMs(pendingOutput()));
+}
+
 void SaxComm8::setOutBufferCount(int32_t value) {
     if (value != 0)
         invalidValue("OutBufferCount can only be set to 0");

@@ -84,6 +84,9 @@ public:
     void setInBufferCount(int32_t value);
     int32_t OutBufferCount() const;
     void setOutBufferCount(int32_t value);
+    // How long what is queued for sending takes to leave at the line's
+    // speed, in ms.
+    int32_t OutBufferMs() const;
     int32_t InBufferSize() const { return inBufferSize_; }
     void setInBufferSize(int32_t value);
     int32_t OutBufferSize() const { return outBufferSize_; }

@@ -106,6 +106,11 @@ std::string LineSettings::text() const {
            std::to_string(stopBits);
 }
 
+int64_t LineSettings::sendingMs(std::size_t bytes) const {
+    const int64_t bits = int64_t(bytes) * (1 + dataBits + (parity == 'n' ? 0 : 1) + stopBits);
+    return (bits * 1000 + baud - 1) / baud;
+}
+
 SerialDevice::~SerialDevice() {
     close();
 }

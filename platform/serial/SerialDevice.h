@@ -23,6 +23,10 @@ struct LineSettings {
     // Nothing when the text is not valid; `problem` then names what is wrong.
     static std::optional<LineSettings> parse(std::string_view text, std::string& problem);
     std::string text() const;
+    // How long `bytes` characters take on the line at its speed, in ms
+    // (rounded up): each has a start bit, its data bits, its parity bit where
+    // there is one, and its stop bits.
+    int64_t sendingMs(std::size_t bytes) const;
     bool operator==(const LineSettings&) const = default;
 };
 

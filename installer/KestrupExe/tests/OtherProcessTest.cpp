@@ -452,8 +452,12 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
         }
         if (cleanUp) {
             // The stopped upload's clean-up reports nothing: it is told as
-            // it begins, before its first command to the hung printer has
-            // waited half a second.
+            // it begins, long before its first command to the hung printer
+            // has waited out its limit of 10 s (the time between the
+            // printer's line and the child's standard error crosses
+            // processes: half that leaves room for a loaded machine, and a
+            // clean-up told only as it ends still fails here).
+            constexpr qint64 ToldWithinMs = 5000;
             QElapsedTimer sinceRemoval;
             ASSERT_TRUE(Platform::WaitUntil(
                 [&] {
@@ -466,7 +470,8 @@ TEST_F(OtherProcessTest, ASignalDuringARunStopsItAsAbortDoesAndEndsTheProgram) {
                 kLimitMs))
                 << errors;
             ASSERT_NE(errors.find(waits + "\n"), std::string::npos) << errors;
-            EXPECT_TRUE(!sinceRemoval.isValid() || sinceRemoval.elapsed() < 500) << sinceRemoval.elapsed();
+            EXPECT_TRUE(!sinceRemoval.isValid() || sinceRemoval.elapsed() < ToldWithinMs)
+                << sinceRemoval.elapsed();
         }
         if (phase.insists) {
             // The user insists: the program ends at once, and says what the

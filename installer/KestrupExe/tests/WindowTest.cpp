@@ -356,7 +356,7 @@ TEST_F(WindowTest, APackageWhoseUffFileLacksOneOfItsFilesIsNamedAndReachesNoPrin
     // This box is a real one, photographed and closed with Return.
     Platform::setModalBoxHook([this](const Platform::ModalBoxRequest& request) {
         robot.boxes.push_back(request);
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, wizard.get(), [this] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
@@ -786,7 +786,7 @@ TEST_F(WindowTest,
         Platform::setModalBoxHook([&](const Platform::ModalBoxRequest& request) {
             robot.boxes.push_back(request);
             robot.boxes.back().text += "\n@" + std::to_string(pressed.elapsed());
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, &watch, [&] {
                 QWidget* box = QApplication::activeModalWidget();
                 ASSERT_NE(box, nullptr);
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(box));

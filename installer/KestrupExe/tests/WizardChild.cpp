@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         auto endSignals = Kestrup::ListenForEndSignals(wizard);
         wizard.show();
         std::cout << "ready" << std::endl;
-        QTimer::singleShot(0, [&wizard, &mode, &address] {
+        QTimer::singleShot(0, &wizard, [&wizard, &mode, &address] {
             if (mode == "serial")
                 showSerialPage(wizard);
             else if (mode == "size")

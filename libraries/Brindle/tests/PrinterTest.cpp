@@ -21,6 +21,7 @@
 #include "messages/Clock.h"
 #include "messages/MessagePump.h"
 #include "messages/RunStop.h"
+#include "seams/Seams.h"
 
 using namespace Brindle;
 using Automation::New;
@@ -95,6 +96,19 @@ TEST_F(PrinterTest, ASilentPrinterTimesOut) {
     timer->Reset();
     EXPECT_EQ(errorNumberOf([&] { printer->Command("X", nullptr, 3000); }), 120);
     EXPECT_GE(timer->Elapsed(), 3000) << "a given time-out replaces the first-response limit";
+
+    // A reply that begins and falls silent ends at the default silence
+    // limit (shortened here as only a test may), with none set of its own.
+    constexpr int32_t Silence = 1500;
+    Platform::Seams::TestOverride shortened({{"KESTRUP_SILENCE_LIMIT_MS", std::to_string(Silence)}});
+    sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60}; };
+    // A wait that the default does not end is aborted.
+    QObject timers;
+    QTimer::singleShot(Silence + 3000, &timers, [&] { printer->AbortCommand(); });
+    timer->Reset();
+    EXPECT_EQ(errorNumberOf([&] { printer->Command("X"); }), 120);
+    EXPECT_GE(timer->Elapsed(), Silence);
+    EXPECT_LT(timer->Elapsed(), Silence + 1500);
 }
 
 TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
@@ -117,11 +131,15 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
     EXPECT_LT(timer->Elapsed(), 3000);
 
     // A reply that has begun is given up after a silence, not a length: one
-    // whose bytes keep coming goes on past the limit. A wait that the
-    // silence does not end is aborted twice the limit after the last byte.
-    {
+    // whose bytes keep coming goes on past the limit. Debug frames that the
+    // printer sends meanwhile are no answer and end no silence. A wait that
+    // the silence does not end is aborted after 4 s. A limit of 0 is the
+    // default one (shortened here as only a test may).
+    for (bool byDefault : {false, true}) {
+        SCOPED_TRACE(byDefault);
         constexpr int32_t Silence = 1000;
-        Printer::SilenceLimit silence(printer, Silence);
+        Platform::Seams::TestOverride shortened({{"KESTRUP_SILENCE_LIMIT_MS", std::to_string(Silence)}});
+        Printer::SilenceLimit silence(printer, byDefault ? 0 : Silence);
         auto trickle = New<Tickard::TimerEvent>();
         trickle->setInterval(250);
         int ticks = 0;
@@ -130,7 +148,12 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
             if (++ticks <= 8) {
                 sim.send("x");
                 lastSent = timer->Elapsed();
-            } else if (ticks == 16) {
+            } else if (ticks < 16) {
+                sim.send("\x01"
+                         "DB10100\x02"
+                         "ping\x03"
+                         "DB101\x04\r\n");
+            } else {
                 trickle->setEnabled(false);
                 printer->AbortCommand();
             }
@@ -138,9 +161,40 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
         trickle->setEnabled(true);
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 120);
+        trickle->setEnabled(false);
         EXPECT_GE(ticks, 8);
         EXPECT_GE(timer->Elapsed() - lastSent, Silence);
         EXPECT_LT(timer->Elapsed() - lastSent, Silence + 500);
+        // The unfinished reply is dropped, so that it does not stand before the next.
+        printer->AbortCommand();
+    }
+
+    // A whole reply bounded from its begin ends at that bound though its
+    // bytes keep coming, and is not cut by a silence limit below it; a
+    // printer that answers nothing at all is still given up at the first
+    // response's limit.
+    {
+        constexpr int32_t Whole = 4000;
+        Printer::SilenceLimit silence(printer, 300);
+        Printer::WholeReplyLimit whole(printer, Whole);
+        auto trickle = New<Tickard::TimerEvent>();
+        trickle->setInterval(500);
+        auto t = trickle->Timer.connect([&] { sim.send("x"); });
+        trickle->setEnabled(true);
+        abortLater->setInterval(Whole + 2000);
+        abortLater->setEnabled(true);
+        timer->Reset();
+        EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 120);
+        EXPECT_GE(timer->Elapsed(), Whole);
+        EXPECT_LT(timer->Elapsed(), Whole + 1000);
+        trickle->setEnabled(false);
+        abortLater->setEnabled(false);
+        abortLater->setInterval(2500);
+        sim.answer = [](const std::string&) { return Answer{"", 0, true}; };
+        timer->Reset();
+        EXPECT_EQ(errorNumberOf([&] { printer->Command("X"); }), 119);
+        EXPECT_LT(timer->Elapsed(), Whole);
+        sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60}; };
     }
 
     // The run's stop ends the wait, though the command was given no
@@ -151,7 +205,8 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
         if (held)
             hold.emplace();
         // Once the frame has gone, after its package delay: the reply's wait hears it.
-        QTimer::singleShot(1000, [] { Platform::RunStop::Request(); });
+        QObject timers;
+        QTimer::singleShot(1000, &timers, [] { Platform::RunStop::Request(); });
         abortLater->setEnabled(true);
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { printer->Command("SLOW"); }), 113);

@@ -312,7 +312,8 @@ TEST_F(RAWTransferTest, AnAbortDuringAnUploadEndsItAtOnceWhenThePrinterNeverAnsw
     // The run's stop is heard the same way by a transfer given no Progress.
     transfer->setProgressObject(nullptr);
     QElapsedTimer stopped;
-    QTimer::singleShot(200, [&] {
+    QObject timers;
+    QTimer::singleShot(200, &timers, [&] {
         stopped.start();
         Platform::RunStop::Request();
     });
@@ -377,8 +378,9 @@ TEST_F(RAWTransferTest, CancelAndSilence) {
         ScriptedPrinter printer([](const std::string&, bool&) { return std::string(); });
         auto transfer = transferTo(printer);
         transfer->setIdleTimeoutMs(300);
+        QObject timers;
         if (cancel)
-            QTimer::singleShot(100, [transfer] { transfer->Abort(); });
+            QTimer::singleShot(100, &timers, [transfer] { transfer->Abort(); });
         fs::path file = dir_ / "f.bin";
         Automation::Error error =
             raisedError([&] { transfer->Download("c:f", file.string(), 10, DownloadCommand); });

@@ -18,6 +18,7 @@
 #include "Tethra/Global.h"
 #include "Tethra/SerPort.h"
 #include "messages/Clock.h"
+#include "messages/MessagePump.h"
 #include "messages/RunStop.h"
 
 using namespace Brindle;
@@ -235,6 +236,32 @@ TEST(SerialTransferAbort, AnAbortThroughTheProgressEndsAnUploadNothingAnswers) {
         EXPECT_GE(told, own);
         EXPECT_LE(told,
                   own + (receiver->clock.elapsed() - receiver->cancelledAt) / SerialTransfer::AbortRepeatMs);
+
+        // A printer that reads nothing meanwhile (it hangs, its input full
+        // of a long line ahead of the transfer) hears the ZModem cancel once
+        // it reads again: the transfer's end does not drop it, nor does the
+        // close while it moves. (Kermit's engine tells its error packet in
+        // place of the abort output.)
+        if (!zmodem)
+            continue;
+        connection->setPortOpen(true);
+        printer.setReading(false);
+        printer.arrivals.clear();
+        auto hung = make<ZModemTransfer>(connection);
+        auto again = Automation::New<Gaugely::Progress>();
+        again->TaskAdd("Uploading", 4096);
+        again->setTaskIndex(1);
+        again->setNotificationInterval(20);
+        again->setReceiver(receiver);
+        again->setStart(true);
+        hung->setProgressObject(again);
+        receiver->clock.restart();
+        EXPECT_EQ(
+            errorNumberOf([&] { hung->Upload(work.file("a.bin"), "a.bin", 4096, std::string(16384, 'x')); }),
+            113);
+        printer.setReading(true);
+        connection->setPortOpen(false);
+        EXPECT_TRUE(Platform::WaitUntil([&] { return !printer.arrivals.empty(); }, 3000));
     }
 }
 
@@ -261,13 +288,14 @@ TEST(SerialTransferAbort, AnAbortIsToldAgainOnlyOnceTheLineHadNothingToSendForAW
                                                                      3 * SerialTransfer::AbortRepeatMs))
             trickle.stop();
     });
-    QTimer::singleShot(200, [&] {
+    QObject timers;
+    QTimer::singleShot(200, &timers, [&] {
         // A mark, then the header of a packet of some 9000 bytes.
         printer.send("\x01 #D~~");
         trickle.start();
         transfer->Abort();
     });
-    QTimer::singleShot(200 + 5 * SerialTransfer::AbortRepeatMs / 2, [&] {
+    QTimer::singleShot(200 + 5 * SerialTransfer::AbortRepeatMs / 2, &timers, [&] {
         readingFrom = Platform::MillisecondClock();
         printer.setReading(true);
     });
@@ -299,14 +327,15 @@ TEST(SerialTransferDrain, ALineThatNeverDrainsHoldsTheTransferOnlyForItsBoundOrU
     // The run's stop ends the wait for the line at once (within a pump's
     // slice, here with room for a loaded machine), and the transfer does
     // not begin.
-    QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+    QObject timers;
+    QTimer::singleShot(200, &timers, [] { Platform::RunStop::Request(); });
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(errorNumberOf([&] { transfer->Upload(work.file("a.bin"), "a.bin", 3, ""); }), 113);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 + 800));
     Platform::RunStop::Clear();
     EXPECT_GT(wrapper->OutBufferCount(), 1 << 19) << "the line's queue was dropped";
     int32_t heldAfterTheBound = -1;
-    QTimer::singleShot(SerialTransfer::DrainLimitMs + 3000, [&] {
+    QTimer::singleShot(SerialTransfer::DrainLimitMs + 3000, &timers, [&] {
         heldAfterTheBound = wrapper->OutBufferCount();
         transfer->Abort();
     });

@@ -90,9 +90,11 @@ TEST(FlashSerial, ReceiveBufferRaisedForFlakefOnSevenOnly) {
         // program killed, its adapter pulled out and plugged in again at
         // once): the flash ends with the line's error at once, not at the
         // storing's limit (shortened, so that a wait deaf to the line fails
-        // here). The printer may still be storing: it is sent nothing more,
-        // and the error says so and names the receive buffer to set back.
-        Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "10000"}});
+        // here, but well above the 10 s silence limit of the steps around
+        // it, so that no silence ends this wait in its place). The printer
+        // may still be storing: it is sent nothing more, and the error says
+        // so and names the receive buffer to set back.
+        Platform::Seams::TestOverride shortened({{"KESTRUP_STORING_LIMIT_MS", "30000"}});
         FlashBench bench(profileOf("7.40", 300),
                          {*PrinterSim::Fault::parse(QStringLiteral("slow-flakef@60000"))}, Serial);
         bench.load(kernelImage("Rubric 7.60"));

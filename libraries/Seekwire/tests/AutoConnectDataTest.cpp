@@ -158,7 +158,8 @@ TEST_F(MakeConnectionTest, ANetworkSetupSetsHostAndPortAndABusyConnectionIsLeftA
     EXPECT_EQ(facade->History()->Count(), 2);
 
     // While the connection pumps it is busy: nothing changes.
-    QTimer::singleShot(0, [&] { facade->MakeConnection(serial(3, 9600)); });
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] { facade->MakeConnection(serial(3, 9600)); });
     connection->Wait(100, true);
     EXPECT_EQ(connection->PortType(), 2);
     EXPECT_EQ(facade->History()->Count(), 2);

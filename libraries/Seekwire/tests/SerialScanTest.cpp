@@ -266,7 +266,8 @@ TEST_F(SerialScanTest, AbortEndsTheRunWithFalseThePortClosedAndTheEngineOffTheSt
 TEST_F(SerialScanTest, AnAbortDuringAProbeEndsTheRunThereAndOneAfterAFailedCandidateTriesNoOther) {
     startPrinter({}, 115200, 2);
     auto e = engine();
-    QTimer::singleShot(0, [&] { e->Abort(); });
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] { e->Abort(); });
     EXPECT_FALSE(e->Scan());
     EXPECT_TRUE(Platform::WaitUntil([&] { return hellosHeard() > 0; }, 5000));
     EXPECT_FALSE(printer->receivedLines().contains("MAP1,0,49:MAP2,0,50:MAP3,0,51"));
@@ -294,7 +295,8 @@ TEST_F(SerialScanTest, ASilentPortCostsEveryDefaultWaitUnlessTheRunIsStopped) {
     EXPECT_LT(took, std::chrono::seconds(60));
 
     // The stop comes inside the first probe's wait, where no feedback is given.
-    QTimer::singleShot(50, [] { Platform::RunStop::Request(); });
+    QObject timers;
+    QTimer::singleShot(50, &timers, [] { Platform::RunStop::Request(); });
     started = std::chrono::steady_clock::now();
     EXPECT_FALSE(e->Scan());
     took = std::chrono::steady_clock::now() - started;

@@ -235,7 +235,8 @@ TEST(Connection, WaitLastsAtLeastItsTimeAndIsBusyOnlyWhilePumping) {
 
     bool busyInside = false;
     int32_t refused = 0;
-    QTimer::singleShot(5, [&] {
+    QObject timers;
+    QTimer::singleShot(5, &timers, [&] {
         busyInside = connection->Busy();
         refused = errorNumberOf([&] { connection->Send("x"); });
     });
@@ -246,7 +247,7 @@ TEST(Connection, WaitLastsAtLeastItsTimeAndIsBusyOnlyWhilePumping) {
     connection->Wait(-1, true);
 
     // The run's stop ends a wait at once: what comes after it hears the stop.
-    QTimer::singleShot(20, [] { Platform::RunStop::Request(); });
+    QTimer::singleShot(20, &timers, [] { Platform::RunStop::Request(); });
     start = std::chrono::steady_clock::now();
     connection->Wait(5000, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));

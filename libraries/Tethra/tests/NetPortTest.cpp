@@ -117,7 +117,8 @@ TEST(NetPort, APeerThatStopsReadingHoldsTheSendWhichResumesWithoutLossOrDoubling
     auto connection = connectionTo(peer.port());
     connection->setPortOpen(true);
     peer.setReading(false);
-    QTimer::singleShot(400, [&] { peer.setReading(true); });
+    QObject timers;
+    QTimer::singleShot(400, &timers, [&] { peer.setReading(true); });
     const std::string text = pattern(6 << 20);
     auto started = std::chrono::steady_clock::now();
     connection->Send(text);
@@ -143,12 +144,13 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
                                "Connection:Send Method"));
     EXPECT_FALSE(port->Abort());
 
-    QTimer::singleShot(50, [&] { port->setAbort(true); });
+    QObject timers;
+    QTimer::singleShot(50, &timers, [&] { port->setAbort(true); });
     EXPECT_TRUE(isLibraryError(raisedError([&] { port->Send(text); }), 113, "NetPort:Send Method"));
     EXPECT_FALSE(port->Abort());
 
     // The run's stop is heard by a send that was given no Progress.
-    QTimer::singleShot(50, [] { Platform::RunStop::Request(); });
+    QTimer::singleShot(50, &timers, [] { Platform::RunStop::Request(); });
     EXPECT_EQ(raisedError([&] { connection->Send(text); }).Number(), 113);
     Platform::RunStop::Clear();
     // A send that moves nothing for its limit ends with 120.
@@ -170,7 +172,7 @@ TEST(NetPort, CancelAndAbortEndTheSendWith113AndAStaleAbortDoesNot) {
     int32_t nested = 0;
     std::chrono::steady_clock::duration took{};
     QTimer::singleShot(100, &scope, [&] {
-        QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+        QTimer::singleShot(200, &scope, [] { Platform::RunStop::Request(); });
         auto started = std::chrono::steady_clock::now();
         nested = raisedError([&] { port->Send("x"); }).Number();
         took = std::chrono::steady_clock::now() - started;
@@ -226,11 +228,12 @@ TEST(NetPort, ASendOnALinkThatDropsEndsWithAnError) {
     connection->setPortOpen(true);
     ASSERT_TRUE(WaitUntil([&] { return peer.accepted() == 1; }, 3000));
     peer.setReading(false);
-    QTimer::singleShot(200, [&] { peer.closeConnection(); });
+    QObject timers;
+    QTimer::singleShot(200, &timers, [&] { peer.closeConnection(); });
     // A send that went on trying after the drop (the window's wait, or the
     // retry of a link still closing) would be ended only by this abort.
     bool stillSending = false;
-    QTimer::singleShot(20000, [&] {
+    QTimer::singleShot(20000, &timers, [&] {
         stillSending = true;
         connection->PortObject().as<NetPort>()->setAbort(true);
     });
@@ -265,7 +268,8 @@ TEST(NetPort, AnOpenNobodyAnswersFailsWith107OrAtTheRunsStopWith113AndChangesNot
         SCOPED_TRACE(limitMs);
         // Heard at once (within a pump's slice, here with room for a loaded
         // machine), far within the wait's own limit.
-        QTimer::singleShot(200, [] { Platform::RunStop::Request(); });
+        QObject timers;
+        QTimer::singleShot(200, &timers, [] { Platform::RunStop::Request(); });
         auto started = std::chrono::steady_clock::now();
         auto stopped = raisedError([&] { opening->setPortOpen(true); });
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 + 800));

@@ -148,28 +148,54 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
         line.port->SerComm()->setOutput(Automation::Variant(piece));
         tail += piece;
     }
-    QTimer::singleShot(300, [&] { reader.setReading(true); });
+    QObject timers;
+    QTimer::singleShot(300, &timers, [&] { reader.setReading(true); });
     line.connection->setPortOpen(false);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"Closed"}));
     EXPECT_TRUE(WaitUntil([&] { return reader.size() >= text.size() + tail.size(); }, 3000));
     EXPECT_TRUE(reader.bytes() == text + tail);
 
     // Once the run is stopped, the close waits for a line that does not
-    // move a moment more, not the drain's whole limit.
+    // move as long as what is queued takes at the line's speed and a moment
+    // more, not the drain's whole limit.
     line.connection->setPortOpen(true);
     reader.setReading(false);
     for (unsigned i = 0; !held(); ++i)
         line.port->SerComm()->setOutput(Automation::Variant(randomBytes(4000, 200 + i)));
+    const int32_t queuedMs = line.port->SerComm()->OutBufferMs();
+    // 8000 bytes and more at 115200 baud, 10 bits each.
+    EXPECT_GE(queuedMs, 690);
     constexpr int StopMs = 200;
-    QTimer::singleShot(StopMs, [] { Platform::RunStop::Request(); });
+    QTimer::singleShot(StopMs, &timers, [] { Platform::RunStop::Request(); });
     const auto started = std::chrono::steady_clock::now();
     line.connection->setPortOpen(false);
     const auto took = std::chrono::steady_clock::now() - started;
     Platform::RunStop::Clear();
     EXPECT_FALSE(line.connection->PortOpen());
     EXPECT_GE(took, std::chrono::milliseconds(StopMs)) << "the output left before the stop";
-    EXPECT_LT(took, std::chrono::milliseconds(StopMs + SerPort::StoppedDrainMs + 500));
+    EXPECT_LT(took, std::chrono::milliseconds(StopMs + queuedMs + SerPort::StoppedDrainMs + 500));
+
+    // A slow line that moves again soon after the stop takes what was queued
+    // behind a long frame (here the line that puts back what a cut frame
+    // changed): at 9600 baud, more than half a second's worth.
     reader.setReading(true);
+    line.port->setBaudrate(9600);
+    line.connection->setPortOpen(true);
+    reader.setReading(false);
+    // Just past what the pseudo-terminal takes on its own.
+    for (unsigned i = 0; line.port->SerComm()->OutBufferCount() == 0; ++i) {
+        line.port->SerComm()->setOutput(Automation::Variant(randomBytes(256, 300 + i)));
+        Platform::SleepWithoutEvents(5);
+    }
+    const std::string restore = "\rIMMEDIATE ON:SYSVAR(19)=QQISV19%:SYSVAR(18)=QQISV18%\r";
+    line.port->SerComm()->setOutput(Automation::Variant(randomBytes(1500, 400) + restore));
+    EXPECT_GT(line.port->SerComm()->OutBufferMs(), 1000);
+    EXPECT_LT(line.port->SerComm()->OutBufferMs(), SerPort::DrainLimitMs - SerPort::StoppedDrainMs);
+    Platform::RunStop::Request();
+    QTimer::singleShot(1000, &timers, [&] { reader.setReading(true); });
+    line.connection->setPortOpen(false);
+    Platform::RunStop::Clear();
+    EXPECT_TRUE(WaitUntil([&] { return reader.bytes().ends_with(restore); }, 3000));
 }
 
 TEST(SerPort, CancelAndAbortEndTheSendWith113AndDestroyClosesAtOnce) {
@@ -191,7 +217,8 @@ TEST(SerPort, CancelAndAbortEndTheSendWith113AndDestroyClosesAtOnce) {
     progress->setStart(false);
     EXPECT_FALSE(line.port->Abort());
 
-    QTimer::singleShot(50, [&] { line.port->setAbort(true); });
+    QObject timers;
+    QTimer::singleShot(50, &timers, [&] { line.port->setAbort(true); });
     EXPECT_TRUE(isLibraryError(raisedError([&] { line.port->Send(text); }), 113, "SerPort:Send Method"));
     EXPECT_FALSE(line.port->Abort());
 
@@ -384,7 +411,8 @@ TEST(SerPort, ASendWhoseLastBlockTheLineDropsEndsWithTheLinesError) {
     EXPECT_TRUE(isLibraryError(raisedError([&] { connection->Send("cancelled", progress); }), 113,
                                "Connection:Send Method"));
     progress->setStart(false);
-    QTimer::singleShot(0, [&] { port->setAbort(true); });
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] { port->setAbort(true); });
     EXPECT_TRUE(
         isLibraryError(raisedError([&] { connection->Send("aborted"); }), 113, "Connection:Send Method"));
     EXPECT_LT(steady_clock::now() - started, drainLimit);

@@ -28,7 +28,8 @@ TEST(Timer, WaitRunsTheThreadsEventsOnlyWhenAskedAndReadsItsLimitAnew) {
     // The first limit, which the handler shortens, is never waited out.
     const int32_t first = 10000;
     int32_t limit = first;
-    QTimer::singleShot(20, [&] { limit = 60; });
+    QObject timers;
+    QTimer::singleShot(20, &timers, [&] { limit = 60; });
     timer->Wait(limit);
     EXPECT_EQ(seen, 1);
     EXPECT_GE(timer->Elapsed(), 60);

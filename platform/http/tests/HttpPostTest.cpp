@@ -81,7 +81,8 @@ TEST_F(HttpPostTest, ASilentServerCostsTheTimeOutAndNoServerNothing) {
     EXPECT_EQ(silent.connections(), 1);
 
     // The run's stop ends the wait for the answer.
-    QTimer::singleShot(50, [] { RunStop::Request(); });
+    QObject timers;
+    QTimer::singleShot(50, &timers, [] { RunStop::Request(); });
     start = MillisecondClock();
     EXPECT_EQ(HttpPost("127.0.0.23", "/rb/running", "BRK=x", 3000), 0);
     took = MillisecondClock() - start;

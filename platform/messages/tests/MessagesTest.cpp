@@ -28,7 +28,8 @@ TEST(MessagePump, WaitForEventsReturnsAtTheTimeOutWhenNothingHappens) {
 
 TEST(MessagePump, WaitForEventsReturnsWhenAnEventArrives) {
     bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
+    QObject timers;
+    QTimer::singleShot(10, &timers, [&] { fired = true; });
     int64_t start = MillisecondClock();
     while (!fired && MillisecondClock() - start < 5000)
         WaitForEvents(5000);
@@ -45,7 +46,8 @@ TEST(MessagePump, APassWhileMovingRunsWhatIsPostedAtOnceAndTheTimersSoon) {
     EXPECT_TRUE(posted);
     // A loop that moves data sees a timer that is due, without ever waiting.
     bool fired = false;
-    QTimer::singleShot(1, [&] { fired = true; });
+    QObject timers;
+    QTimer::singleShot(1, &timers, [&] { fired = true; });
     int64_t start = MillisecondClock();
     while (!fired && MillisecondClock() - start < 5000)
         DoEventsWhileMoving(100);
@@ -165,7 +167,8 @@ TEST(GuardedEntry, NothingThrowsThroughTheEventLoop) {
 
 TEST(WaitUntil, EndsWhenTheConditionHoldsOrAtItsLimit) {
     bool fired = false;
-    QTimer::singleShot(20, [&] { fired = true; });
+    QObject timers;
+    QTimer::singleShot(20, &timers, [&] { fired = true; });
     EXPECT_TRUE(WaitUntil([&] { return fired; }, 5000));
 
     int looks = 0;
@@ -281,6 +284,28 @@ TEST(RunStop, IsHeardUntilANewRunButNotWhileAStepHoldsIt) {
     EXPECT_EQ(told, (std::vector{Finishing, GivingBack, Finishing, Nothing, GivingBack, Nothing}));
     EXPECT_TRUE(RunStop::Requested());
     EXPECT_EQ(RunStop::Held(), RunStop::Holding::Nothing);
+
+    // A handler that fails as a hold begins or ends, here while an error
+    // unwinds the step, is reported and ends neither the program nor the hold.
+    listening.disconnect();
+    auto failing = RunStop::HeldChanged().connect([] {
+        if (RunStop::Held() == RunStop::Holding::Nothing)
+            throw std::runtime_error("the page is gone");
+        Automation::raise(5, "Page", "no page");
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(
+        {
+            RunStop::Finish storing;
+            EXPECT_EQ(RunStop::Held(), RunStop::Holding::Finishing);
+            throw std::logic_error("the step failed");
+        },
+        std::logic_error);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("error 5 (Page): no page"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("the page is gone"), std::string::npos) << reported;
+    EXPECT_EQ(RunStop::Held(), RunStop::Holding::Nothing);
+    EXPECT_TRUE(RunStop::Requested());
     RunStop::Clear();
     EXPECT_FALSE(RunStop::Requested());
 }

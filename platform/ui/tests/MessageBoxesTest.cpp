@@ -25,9 +25,11 @@ struct BoxPresser {
     QMessageBox::StandardButton press;
     QString title, text;
     QList<QMessageBox::StandardButton> buttons;
+    // Ends a press not made with the presser.
+    QObject timers{nullptr};
 
     void arm() {
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, &timers, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             title = box->windowTitle();
@@ -72,7 +74,8 @@ TEST(MessageBoxes, ABoxIsWiderThanItsTitleAndAQuotedPathIsNotBrokenAfterItsOpeni
     QFont labelFont;
     for (const char* title : {"Modelpick", "Requirements don't match"}) {
         int width = 0;
-        QTimer::singleShot(0, [&] {
+        QObject timers;
+        QTimer::singleShot(0, &timers, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             width = box->width();
@@ -83,7 +86,8 @@ TEST(MessageBoxes, ABoxIsWiderThanItsTitleAndAQuotedPathIsNotBrokenAfterItsOpeni
         EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(QString(title)) + 100) << title;
     }
 
-    QTimer::singleShot(0, [&] {
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shown = box->text();
