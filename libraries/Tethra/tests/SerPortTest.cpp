@@ -136,10 +136,12 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
     std::string tail;
     // Until the output stays held, well past the few hundred bytes that the
     // line discipline may still move along on its own.
+    // The control is given its events meanwhile, so that it hands the
+    // terminal what the terminal still takes: only then is the rest held.
     auto held = [&] {
         if (line.port->SerComm()->OutBufferCount() < 8000)
             return false;
-        Platform::SleepWithoutEvents(20);
+        WaitUntil([] { return false; }, 20);
         return line.port->SerComm()->OutBufferCount() >= 8000;
     };
     // Queued in the control itself: a send waits while its bytes do not leave.
