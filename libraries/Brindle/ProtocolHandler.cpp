@@ -7,6 +7,7 @@
 #include "errors/ErrorTextProvider.h"
 #include "messages/Clock.h"
 #include "messages/MessagePump.h"
+#include "seams/Seams.h"
 
 namespace Brindle {
 
@@ -32,7 +33,9 @@ std::vector<std::string> splitAt(const std::string& text, const std::string& del
 
 } // namespace
 
-ProtocolHandler::ProtocolHandler() : demux_(std::make_unique<OutputDemultiplexer>(replies_)) {}
+ProtocolHandler::ProtocolHandler()
+    : demux_(std::make_unique<OutputDemultiplexer>(replies_)),
+      silenceLimit_(Platform::Seams::silenceLimitMs(DefaultSilenceLimitMs)) {}
 
 void ProtocolHandler::setCallbackOwner(Automation::WeakRef<IProtocolHandlerCallback> owner) {
     owner_ = owner;

@@ -70,7 +70,7 @@ private:
     std::unique_ptr<OutputDemultiplexer> demux_;
     int32_t msgId_ = 0;
     int32_t firstResponseLimit_ = 1000;
-    int32_t silenceLimit_ = DefaultSilenceLimitMs;
+    int32_t silenceLimit_;
     // When the last byte from the printer arrived (MillisecondClock).
     int64_t lastArrival_ = 0;
     bool commandRunning_ = false;

@@ -30,6 +30,7 @@ constexpr std::string_view knownNames[] = {
     "XDG_DATA_HOME",
     "HOME",
     "KESTRUP_STORING_LIMIT_MS",
+    "KESTRUP_SILENCE_LIMIT_MS",
 };
 
 std::mutex overridesLock;
@@ -90,6 +91,10 @@ uint16_t httpPort() {
 
 int32_t storingLimitMs(int32_t standardMs) {
     return static_cast<int32_t>(numberVariable("KESTRUP_STORING_LIMIT_MS", 1, standardMs, standardMs));
+}
+
+int32_t silenceLimitMs(int32_t standardMs) {
+    return static_cast<int32_t>(numberVariable("KESTRUP_SILENCE_LIMIT_MS", 1, standardMs, standardMs));
 }
 
 bool loopbackOnly() {

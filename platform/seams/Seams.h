@@ -29,6 +29,9 @@ uint16_t httpPort();
 // The longest a printer is given to store a kernel: `standardMs`, or less
 // where KESTRUP_STORING_LIMIT_MS shortens it for a test.
 int32_t storingLimitMs(int32_t standardMs);
+// The longest a begun reply may stay silent: `standardMs`, or less where
+// KESTRUP_SILENCE_LIMIT_MS shortens it for a test.
+int32_t silenceLimitMs(int32_t standardMs);
 
 // True when every destination outside loopback must be refused.
 bool loopbackOnly();

@@ -30,11 +30,12 @@ TEST(Seams, PortsAndLimitsFallBackToTheSystemDefaultsOnBadValues) {
     Override ports({{"KESTRUP_SNMP_PORT", "70000"}, {"KESTRUP_HTTP_PORT", "8080"}});
     EXPECT_EQ(Seams::snmpPort(), 161);
     EXPECT_EQ(Seams::httpPort(), 8080);
-    // A test may shorten the storing's limit, never lengthen or remove it.
+    // A test may shorten the storing's and the silence's limits, never lengthen or remove them.
     for (const auto& [value, limit] : {std::pair{"2500", 2500}, std::pair{"900000", 60000},
                                        std::pair{"0", 60000}, std::pair{"5s", 60000}}) {
-        Override storing({{"KESTRUP_STORING_LIMIT_MS", value}});
+        Override limits({{"KESTRUP_STORING_LIMIT_MS", value}, {"KESTRUP_SILENCE_LIMIT_MS", value}});
         EXPECT_EQ(Seams::storingLimitMs(60000), limit) << value;
+        EXPECT_EQ(Seams::silenceLimitMs(60000), limit) << value;
     }
 }
 
