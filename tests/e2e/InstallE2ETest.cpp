@@ -1071,6 +1071,27 @@ TEST(InstallSerial, APortWhoseDeviceIsGoneEndsTheRunWithTheDeviceAndTheReasonAnd
     EXPECT_EQ(bench.request->serialQuestions, 0);
     EXPECT_TRUE(
         inOrder(bench.logLines(), {"Run Serial AutoConnect", "SerialAutoConnect error: " + why + "(8002)"}));
+
+    // A line that goes away during the scan (the printer's program ends
+    // after the first setting went unanswered, its device with it) is told
+    // at once with its own error, and no break is asked for either.
+    InstallBench gone(InstallBench::OnCom1{}, PrinterSim::Profile::forVersion("8.10"));
+    gone.request->serialAnswers = {{9600, 8, 1, 1, "\x1b."}};
+    gone.writePackage({{"a.txt", "c:/a.txt", "A"}});
+    int reports = 0;
+    gone.callback->cancelWhen = [&](int32_t action, const std::string&) {
+        if (action == Renova::AI_Connecting && ++reports == 2)
+            gone.sim.endProgram();
+        return false;
+    };
+    error = gone.run();
+    EXPECT_EQ(error.Number(), 8002);
+    EXPECT_TRUE(error.Description().starts_with("The serial line COM1 went away after it had worked"))
+        << error.Description();
+    EXPECT_EQ(gone.request->serialQuestions, 0);
+    EXPECT_TRUE(inOrder(gone.logLines(),
+                        {"Run Serial AutoConnect", "SerialAutoConnect error: " + error.Description() + "(" +
+                                                       std::to_string(error.Number()) + ")"}));
 }
 
 TEST(InstallSerial, TheUsersStopBitsAndParityAreAppliedAsAnswered) {
