@@ -211,6 +211,12 @@ TEST(PrinterE2E, OnASerialLineCommandsErrorsAndTimeOutsAsOnTcp) {
         abortLater->setEnabled(true);
         EXPECT_EQ(errorNumberOf([&] { bench.printer->Command("PRINT \"LONG OUTPUT\""); }), 113);
     }
+    {
+        // A hello that began and hung times out on a serial line too.
+        Bench bench("8.10", {fault("unfinished-reply")}, Bench::Link::Serial);
+        Printer::SilenceLimit shortened(bench.printer, 1500);
+        EXPECT_EQ(errorNumberOf([&] { bench.printer->IsImmediateMode(); }), 120);
+    }
 }
 
 TEST(PrinterE2E, FontsImagesBarcodesAndModelOfEachVersion) {
