@@ -81,6 +81,10 @@ bool PrinterUpdater::HelloAnswered(int32_t waitMs) {
         printer_->Command("print \"hello\"", NewResponseWait(), waitMs, true, true);
         return true;
     } catch (const Automation::Error& error) {
+        // The link is held open across the attempts: one that went down
+        // meanwhile lost the printer, and no break string brings it back.
+        if (!connection_->PortOpen())
+            connection_->raiseLinkLost("PrinterUpdater:HelloAnswered");
         return error.Number() <= 0;
     }
 }

@@ -37,6 +37,8 @@ constexpr int32_t PortNetwork = 2;
 constexpr int32_t StoppedError = 113;
 // The command line's answer after a transfer.
 constexpr const char* Question = "PRINT\"READY?\r";
+// The printer's listing has no such file.
+constexpr int32_t FileNotOnPrinter = 122;
 
 } // namespace
 
@@ -111,10 +113,17 @@ void FileTransfer::Upload(const std::string& SourceFilename, const std::string& 
         int64_t existing = 0;
         bool present = false;
         try {
+            // The listing of one file is a line or two: a printer that began
+            // it and then fell silent has hung, and is not waited for long.
+            Printer::SilenceLimit bounded(printer_, ListingSilenceLimitMs);
             existing = printer_->GetFileSize(DestinationFilename);
             present = true;
-        } catch (const Automation::Error&) {
-            // No such file on the printer yet.
+        } catch (const Automation::Error& error) {
+            // Only the printer's own answer that there is no such file means
+            // absent: a printer lost or hung meanwhile ends the upload with
+            // its own error.
+            if (error.Number() != FileNotOnPrinter)
+                throw;
         }
         int64_t free = printer_->GetBytesFree(DestinationFilename);
         std::error_code unreadable;

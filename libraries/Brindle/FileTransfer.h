@@ -34,6 +34,9 @@ public:
     static constexpr const char* NotBackText =
         " The printer did not come back to its command line after the stopped upload: it may still be "
         "reading the file.";
+    // How long the listing that tells whether a file is already on the
+    // printer may stay silent once it has begun.
+    static constexpr int32_t ListingSilenceLimitMs = 10000;
 
     FileTransfer();
 

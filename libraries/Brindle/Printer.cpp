@@ -190,11 +190,21 @@ void Printer::ensureState() {
 }
 
 bool Printer::IsImmediateMode(const Automation::Ref<Gaugely::Progress>& Progress) {
+    const std::string source = "Printer:IsImmediateMode Method";
+    Automation::Error failure(0, {}, {});
     try {
-        return RubricHello(nullptr, Progress);
+        if (RubricHello(&failure, Progress))
+            return true;
     } catch (const Automation::Error&) {
-        ErrorTextProvider::RaiseLibraryError(101, "Printer:IsImmediateMode Method");
+        ErrorTextProvider::RaiseLibraryError(101, source);
     }
+    // A printer that answers nothing, or not the hello, does not listen (a
+    // program of its own may hold the channel). One whose link or line went
+    // down, or that began to answer and hung, is lost: no break string
+    // brings it back, and its own error tells what happened.
+    if (Tethra::Connection::IsLinkLost(failure) || failure.Number() == 120)
+        Automation::reraise(failure, source);
+    return false;
 }
 
 std::string Printer::RubricVersionStr() {

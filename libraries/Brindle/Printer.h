@@ -47,7 +47,8 @@ public:
 
     bool IsDeviceMounted(const std::string& DeviceName);
     // Whether the printer answers the hello; a Progress given follows the
-    // wait, and its Cancel ends it as no answer.
+    // wait, and its Cancel ends it as no answer. A link or line that went
+    // down, or an answer that began and hung, raises its own error.
     bool IsImmediateMode(const Automation::Ref<Gaugely::Progress>& Progress = nullptr);
     std::string RubricVersionStr();
     // The normalised "#.#0" form ("8.10").

@@ -110,6 +110,7 @@ void SerialAutoConnect::prepare(Run& run, const char* source,
         ErrorTextProvider::RaiseLibraryError(117, source);
     wrapper_ = wrapper;
     running_ = true;
+    lineOpened_ = false;
     stop_.setAbort(false);
     run.callback = callback;
     if (callback) {
@@ -180,6 +181,16 @@ void SerialAutoConnect::fail(Run& run) {
     run.progress.reset();
 }
 
+void SerialAutoConnect::raiseIfLineLost(const Automation::Error& error) const {
+    if (Tethra::Connection::IsLinkLost(error))
+        throw error;
+    auto port = connection_->PortObject().as<Tethra::IPort>();
+    if (!lineOpened_ || !port)
+        return;
+    if (std::string lost = port->lostLinkText(error); !lost.empty())
+        Automation::raise(error.Number(), error.Source(), lost);
+}
+
 void SerialAutoConnect::attach(Run& run) {
     wrapper_->ClientAdd(self<Tethra::ISerCommClient>());
     run.attached = true;
@@ -205,12 +216,18 @@ void SerialAutoConnect::command(const std::string& text, const std::string& sett
         wrapper_->setSettings(settings);
     }
     wrapper_->setPortOpen(true);
+    lineOpened_ = true;
     buffer_->RemoveFront(buffer_->Count());
     (void)wrapper_->InputStr();
     wrapper_->setOutput(Variant(text));
     auto timer = Automation::New<Tickard::Timer>();
     do {
         wrapper_->ProcessEvents();
+        // A line that went down answers no probe: it is told at once, in
+        // its own words, and is no setting the printer did not answer.
+        if (wrapper_->LineDown())
+            Automation::raise(Platform::Serial::SaxComm8Error::DeviceNotOpen,
+                              "SerialAutoConnect:Command method", wrapper_->LineDownText() + ".");
         // The run's stop is heard inside a probe's wait too, not only at the
         // feedback between probes.
         if (stop_.Ask())
@@ -338,8 +355,9 @@ bool SerialAutoConnect::Scan(const Ref<Gaugely::IProgressCallBack>& ProgressCall
         moveFrameToFront(found->substr(found->find(',') + 1));
         finish(run, *found, true);
         return true;
-    } catch (const Automation::Error&) {
+    } catch (const Automation::Error& error) {
         fail(run);
+        raiseIfLineLost(error);
         return false;
     }
 }

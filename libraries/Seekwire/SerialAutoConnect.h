@@ -117,6 +117,11 @@ private:
     void finish(Run& run, const std::string& settings, bool restoreOpen);
     // The end of an error: the run is over, the port closed.
     void fail(Run& run);
+    // Every error ends a scan as nothing found, but a line that went down,
+    // or that opened in this scan and will not open again (its adapter was
+    // pulled out): that is no setting the printer left unanswered, and the
+    // caller hears of it in its own words.
+    void raiseIfLineLost(const Automation::Error& error) const;
     void closeProgress(Run& run);
     void feedback(Run& run, int32_t add);
     // Tells the caller's receiver how far the run is.
@@ -157,6 +162,8 @@ private:
     // Abort, with the receiver's Cancel, and the run's stop.
     Platform::StopQuestion stop_;
     bool running_ = false;
+    // Whether the port opened in this run.
+    bool lineOpened_ = false;
     std::string channelDigit_;
     Automation::Variant foundCommPort_;
     int32_t baudrate_ = 0;

@@ -236,6 +236,10 @@ void Connection::raiseLinkLost(const std::string& source) {
     ErrorTextProvider::RaiseLibraryError(108, source);
 }
 
+bool Connection::IsLinkLost(const Automation::Error& error) {
+    return error.Number() == 108 || error.Number() == Platform::Serial::SaxComm8Error::DeviceNotOpen;
+}
+
 void Connection::Send(const std::string& Expression, const Ref<Gaugely::Progress>& Progress,
                       int32_t lStallLimitMs) {
     if (busy_)

@@ -10,6 +10,7 @@
 #include "Proptree/Properties.h"
 #include "Tethra/ConnectionSettings.h"
 #include "Tethra/IPort.h"
+#include "automation/Error.h"
 #include "automation/Event.h"
 #include "automation/Object.h"
 #include "automation/Variant.h"
@@ -59,6 +60,8 @@ public:
     // The error of the link that went down while open (a wait found PortOpen
     // False): the serial line's own, else 108.
     [[noreturn]] void raiseLinkLost(const std::string& source);
+    // Whether an error is one that raiseLinkLost gives: the link or line went down.
+    static bool IsLinkLost(const Automation::Error& error);
     void Send(const std::string& Expression, const Automation::Ref<Gaugely::Progress>& Progress = nullptr,
               int32_t lStallLimitMs = 0);
     Automation::Variant ClassDebugID() const { return Automation::Variant(instanceId_); }

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -449,7 +450,7 @@ TEST(Install, WithoutAWorkingBreakStringTheUserIsAskedUntilOneWorks) {
         EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
-TEST(Install, CancellingTheBreakQuestionIsAFailedNetworkConnection) {
+TEST(Install, CancellingTheBreakQuestionIsAFailedNetworkConnectionAndALostPrinterIsNotAsked) {
     InstallBench bench(PrinterSim::Profile::forVersion("8.10"), needsBreak(), "127.0.0.44");
     setSetting("TimeOut", "600");
     bench.request->breakAnswers = {"nothing"};
@@ -465,6 +466,53 @@ TEST(Install, CancellingTheBreakQuestionIsAFailedNetworkConnection) {
                                 "Printer updater error: Network Autoconnect failed(20002)"}));
     EXPECT_FALSE(bench.logged("AutoConnect succeeded"));
     EXPECT_TRUE(bench.sim.files().isEmpty() || !bench.sim.files().contains("c:a.txt"));
+
+    // A printer lost at the first hello (its program ends while its answer
+    // is held back), or one that began to answer and hung, is not asked a
+    // break string for: the run ends with its own error.
+    Platform::Seams::TestOverride shortened({{"KESTRUP_SILENCE_LIMIT_MS", "2000"}});
+    struct Case {
+        const char* fault;
+        int32_t number;
+    };
+    for (const Case& c : {Case{"delayed-reply@3000:once", 108}, Case{"unfinished-reply:once", 120}}) {
+        SCOPED_TRACE(c.number);
+        InstallBench lost(PrinterSim::Profile::forVersion("8.10"), {*PrinterSim::Fault::parse(c.fault)},
+                          c.number == 108 ? "127.0.0.92" : "127.0.0.93");
+        lost.request->breakAnswers = {"\x1b."};
+        lost.writePackage({{"a.txt", "c:/a.txt", "A"}});
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (lost.sim.receivedLines().contains("PRINT\"HELLO")) {
+                watch.stop();
+                lost.sim.endProgram();
+            }
+        });
+        if (c.number == 108)
+            watch.start(5);
+        error = lost.run();
+        EXPECT_EQ(error.Number(), c.number) << error.Description();
+        EXPECT_EQ(lost.request->breakQuestions, 0);
+        const std::string line = error.Description() + "(" + std::to_string(c.number) + ")";
+        EXPECT_TRUE(inOrder(lost.logLines(), {"Run Network AutoConnect", "NetworkConnect error: " + line,
+                                              "Printer updater error: " + line}));
+    }
+    // Nor one lost while the hello after a break string is waited for.
+    InstallBench lost(PrinterSim::Profile::forVersion("8.10"), needsBreak(), "127.0.0.94");
+    lost.package->BreakStrings()->Add("")->setBreakString("nothing");
+    lost.request->breakAnswers = {"\x1b."};
+    lost.writePackage({{"a.txt", "c:/a.txt", "A"}});
+    bool ended = false;
+    lost.callback->cancelWhen = [&](int32_t, const std::string&) {
+        if (!ended && lost.logged("Sending break string: nothing")) {
+            lost.sim.endProgram();
+            ended = true;
+        }
+        return false;
+    };
+    error = lost.run();
+    EXPECT_EQ(error.Number(), 108) << error.Description();
+    EXPECT_EQ(lost.request->breakQuestions, 0);
 }
 
 TEST(Install, AWaitLineTheLogCannotTakeStillSendsTheHello) {
@@ -1023,6 +1071,27 @@ TEST(InstallSerial, APortWhoseDeviceIsGoneEndsTheRunWithTheDeviceAndTheReasonAnd
     EXPECT_EQ(bench.request->serialQuestions, 0);
     EXPECT_TRUE(
         inOrder(bench.logLines(), {"Run Serial AutoConnect", "SerialAutoConnect error: " + why + "(8002)"}));
+
+    // A line that goes away during the scan (the printer's program ends
+    // after the first setting went unanswered, its device with it) is told
+    // at once with its own error, and no break is asked for either.
+    InstallBench gone(InstallBench::OnCom1{}, PrinterSim::Profile::forVersion("8.10"));
+    gone.request->serialAnswers = {{9600, 8, 1, 1, "\x1b."}};
+    gone.writePackage({{"a.txt", "c:/a.txt", "A"}});
+    int reports = 0;
+    gone.callback->cancelWhen = [&](int32_t action, const std::string&) {
+        if (action == Renova::AI_Connecting && ++reports == 2)
+            gone.sim.endProgram();
+        return false;
+    };
+    error = gone.run();
+    EXPECT_EQ(error.Number(), 8002);
+    EXPECT_TRUE(error.Description().starts_with("The serial line COM1 went away after it had worked"))
+        << error.Description();
+    EXPECT_EQ(gone.request->serialQuestions, 0);
+    EXPECT_TRUE(inOrder(gone.logLines(),
+                        {"Run Serial AutoConnect", "SerialAutoConnect error: " + error.Description() + "(" +
+                                                       std::to_string(error.Number()) + ")"}));
 }
 
 TEST(InstallSerial, TheUsersStopBitsAndParityAreAppliedAsAnswered) {

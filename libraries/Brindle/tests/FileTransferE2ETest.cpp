@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "Brindle/FileTransfer.h"
+#include "Brindle/ProtocolHandler.h"
 #include "Brindle/RAWTransfer.h"
 #include "CancelOnceMoving.h"
 #include "ErrorNumber.h"
@@ -206,6 +208,47 @@ TEST(FileTransferE2E, FailuresLeaveThePcFileAndReportClearly) {
               "Transfer:FileUploadNet Method>Filetransfer:Upload method>Printer:FileUpload Method");
     // The printer answers commands again afterwards.
     EXPECT_TRUE(bench.printer->IsImmediateMode());
+
+    // The check whether the file is already there: a printer whose program
+    // ends during it (its link reset, its serial line gone), or one that
+    // hangs in the middle of its answer, ends the upload with that error,
+    // and nothing more is sent. (A file that is not there lets every other
+    // upload of these tests go on.)
+    struct Case {
+        const char* fault;
+        Bench::Link link;
+        int32_t number;
+    };
+    for (const Case& c : {Case{"delayed-reply@3000:once", Bench::Link::Tcp, 108},
+                          Case{"delayed-reply@3000:once", Bench::Link::Serial, 8012},
+                          Case{"unfinished-reply:once", Bench::Link::Tcp, 120}}) {
+        SCOPED_TRACE(c.number);
+        Bench checked(PrinterSim::Profile::forVersion(QStringLiteral("8.10")), {}, c.link);
+        ASSERT_EQ(checked.printer->RubricVersion(), "8.10");
+        const std::string file = checked.pc.write("new.bin", "new contents");
+        checked.sim.addFault(*PrinterSim::Fault::parse(QString::fromLatin1(c.fault)));
+        // The program ends while the answer is held back.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (checked.received("RUN\"ll -a c:new.bin")) {
+                watch.stop();
+                checked.sim.endProgram();
+            }
+        });
+        if (c.number != 120)
+            watch.start(10);
+        QElapsedTimer took;
+        took.start();
+        error = raisedError([&] { checked.printer->FileUpload(file, "c:new.bin"); });
+        EXPECT_EQ(error.Number(), c.number) << error.Description();
+        EXPECT_TRUE(c.number != 8012 || error.Description().starts_with("The line of COM1 is down ("))
+            << error.Description();
+        // A begun answer that hangs is not waited for as long as other replies.
+        EXPECT_LT(took.elapsed(), Brindle::ProtocolHandler::DefaultSilenceLimitMs / 5);
+        EXPECT_TRUE(checked.received("RUN\"ll -a c:new.bin"));
+        EXPECT_FALSE(checked.received("FILES \"c:"));
+        EXPECT_FALSE(checked.sim.files().contains("c:new.bin"));
+    }
 }
 
 TEST(FileTransferE2E, NetworkTransferNeedsFirmwareWithCatMarkers) {

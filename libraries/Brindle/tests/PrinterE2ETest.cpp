@@ -86,6 +86,19 @@ TEST(PrinterE2E, SilenceAndUnfinishedRepliesEndInTheirErrors) {
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { bench.printer->Command("PRINT 1", nullptr, 1000); }), 120);
         EXPECT_LT(timer->Elapsed(), 2000);
+        // A printer that answers nothing is not listening: no error.
+        EXPECT_FALSE(bench.printer->IsImmediateMode());
+    }
+    {
+        // One that began its answer to the hello and hung, or whose link
+        // went down, is lost, not merely not listening.
+        Bench bench("8.10", {fault("unfinished-reply")});
+        Printer::SilenceLimit shortened(bench.printer, 1500);
+        EXPECT_EQ(errorNumberOf([&] { bench.printer->IsImmediateMode(); }), 120);
+    }
+    {
+        Bench bench("8.10", {fault("dropped-link")});
+        EXPECT_EQ(errorNumberOf([&] { bench.printer->IsImmediateMode(); }), 108);
     }
     {
         Bench bench("8.10", {fault("unfinished-reply")});
@@ -197,6 +210,12 @@ TEST(PrinterE2E, OnASerialLineCommandsErrorsAndTimeOutsAsOnTcp) {
         });
         abortLater->setEnabled(true);
         EXPECT_EQ(errorNumberOf([&] { bench.printer->Command("PRINT \"LONG OUTPUT\""); }), 113);
+    }
+    {
+        // A hello that began and hung times out on a serial line too.
+        Bench bench("8.10", {fault("unfinished-reply")}, Bench::Link::Serial);
+        Printer::SilenceLimit shortened(bench.printer, 1500);
+        EXPECT_EQ(errorNumberOf([&] { bench.printer->IsImmediateMode(); }), 120);
     }
 }
 

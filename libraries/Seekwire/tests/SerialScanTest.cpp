@@ -35,6 +35,9 @@ const std::string ShortWaits = "<AutoConnect>\n\t<Timouts>\n"
                                "\t\"115200:20:57600:20:38400:20:19200:20:9600:250:4800:20:2400:20\"\n"
                                "\t</Timouts>\n</AutoConnect>\n";
 
+// The first line of the scan's setup read-back.
+const QByteArray ReadBack = "SETUP WRITE \"uart1:\"";
+
 // A receiver of the progress that asks to cancel at its nth report (0: never).
 class Canceller : public Automation::Object, public Gaugely::IProgressCallBack {
 public:
@@ -344,6 +347,30 @@ TEST_F(SerialScanTest, ScanSerialConnectionProbesAndRestoresTheCallersConnection
     setup = facade->ScanSerialConnection(2, "115200,n,8,1");
     EXPECT_TRUE(setup.as<SerialConnectionSetup>()->ImmediateMode());
     EXPECT_FALSE(caller->PortOpen());
+
+    // A port that does not open at all is no line that went away.
+    setup = facade->ScanSerialConnection(7, {});
+    EXPECT_FALSE(setup.as<SerialConnectionSetup>()->ImmediateMode());
+
+    // A line that goes down during the scan (the printer's program ends,
+    // its adapter is pulled out) is told at once with its own error, not as
+    // a printer that did not answer: here while the read-back, which never
+    // ends, is waited for.
+    printer->addFault(fault("readback-unfinished:once"));
+    const qsizetype before = printer->receivedLines().count(ReadBack);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (printer->receivedLines().count(ReadBack) > before) {
+            watch.stop();
+            printer->endProgram();
+        }
+    });
+    watch.start(5);
+    auto error = raisedError([&] { facade->ScanSerialConnection(2, {}); });
+    EXPECT_EQ(error.Number(), 8012);
+    EXPECT_TRUE(error.Description().starts_with("The line of COM2 is down (")) << error.Description();
+    EXPECT_FALSE(caller->PortOpen());
+    EXPECT_EQ(announced, 0);
 }
 
 TEST_F(SerialScanTest, MakeConnectionSetsTheLineTheScanFoundStopBitsIncluded) {
