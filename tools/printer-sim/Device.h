@@ -70,7 +70,7 @@ public:
     void armInputTimer(int ms) override;
     bool handOver(const Handover& handover, HandoverDone done) override;
     std::optional<Fault> takeFault(Fault::Kind kind) override { return faults_.take(kind); }
-    void stallReply(int ms) override { shaper_.stallReply(ms); }
+    void stallReply(int ms, bool trickle) override { shaper_.stallReply(ms, trickle); }
 
 private:
     void accept();

@@ -16,7 +16,8 @@ QStringList Fault::names() {
             "readback-unfinished",  "readback-lacks-line",
             "line-sets-bit7",       "flakef-fails",
             "slow-flakef",          "readback-repeats-line",
-            "stalled-read",         "slow-read"};
+            "stalled-read",         "slow-read",
+            "trickling-flakef"};
 }
 
 QString Fault::nameOf(Kind kind) {

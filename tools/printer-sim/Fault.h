@@ -34,6 +34,7 @@ struct Fault {
                              // value 0
         StalledRead,         // a raw upload's cat stops reading the link after byte `param` (default: half)
         SlowRead, // a raw upload's cat reads the link at `param` bytes a second at most (default 1000000)
+        TricklingFlakef, // as SlowFlakef, but the rest of its reply trickles out a byte at a time meanwhile
     };
 
     Kind kind = DelayedReply;

@@ -38,8 +38,10 @@ public:
     // The selected fault of that kind, if any; a once fault is spent.
     virtual std::optional<Fault> takeFault(Fault::Kind kind) = 0;
     // The reply being printed leaves its head (through STX) at once and the
-    // rest `ms` later, as from a command that runs long.
-    virtual void stallReply(int ms) = 0;
+    // rest `ms` later, as from a command that runs long; `trickle` spreads
+    // the rest over those `ms`, a byte at a time, as from one that prints
+    // while it works.
+    virtual void stallReply(int ms, bool trickle) = 0;
 };
 
 } // namespace PrinterSim

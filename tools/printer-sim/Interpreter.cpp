@@ -83,7 +83,7 @@ Interpreter::Interpreter(const Profile& profile, Host& host, int channel)
       imageBuffer_(profile_, setup_), channel_(channel) {
     shell_.setDisplay([this](const QByteArray& text) { show(text); });
     shell_.setFaults([this](Fault::Kind kind) { return host_.takeFault(kind); });
-    shell_.setReplyStaller([this](int ms) { host_.stallReply(ms); });
+    shell_.setReplyStaller([this](int ms, bool trickle) { host_.stallReply(ms, trickle); });
     updateTmpRoom();
     restart();
 }

@@ -89,7 +89,13 @@ void ReplyShaper::finishReply(const QByteArray& reply) {
     if (const int stall = std::exchange(stallMs_, 0); stall > 0) {
         const qsizetype head = reply.indexOf(Stx) + 1;
         enqueue(reply.left(head));
-        enqueue(reply.mid(head), stall);
+        const qsizetype rest = reply.size() - head;
+        if (!std::exchange(trickle_, false) || rest < 2) {
+            enqueue(reply.mid(head), stall);
+            return;
+        }
+        for (qsizetype i = 0; i < rest; ++i)
+            enqueue(reply.mid(head + i, 1), stall * (i + 1) / rest);
         return;
     }
     if (faults_.take(Fault::NoReply))
@@ -151,6 +157,7 @@ void ReplyShaper::send() {
 void ReplyShaper::reset() {
     timer_.stop();
     stallMs_ = 0;
+    trickle_ = false;
     queue_.clear();
     reply_.clear();
     inReply_ = false;

@@ -25,8 +25,12 @@ public:
     // The link has gone: what is still queued is lost.
     void reset();
     // The reply being read leaves its head at once and the rest `ms` later,
-    // whatever faults are selected.
-    void stallReply(int ms) { stallMs_ = ms; }
+    // whatever faults are selected; with `trickle` the rest leaves a byte at
+    // a time, evenly over the `ms`.
+    void stallReply(int ms, bool trickle) {
+        stallMs_ = ms;
+        trickle_ = trickle;
+    }
     // Replies seen so far (whole, as the interpreter printed them).
     int replyCount() const { return replies_; }
 
@@ -51,6 +55,7 @@ private:
     bool inReply_ = false;
     int replies_ = 0;
     int stallMs_ = 0;
+    bool trickle_ = false;
 };
 
 } // namespace PrinterSim

@@ -92,8 +92,11 @@ void Shell::flakef(const QByteArray& path) {
         return;
     if (takeFault_ && takeFault_(Fault::FlakefFails))
         throw Failure(Failure::DeviceFull);
-    if (const auto slow = takeFault_ ? takeFault_(Fault::SlowFlakef) : std::nullopt; slow && stallReply_)
-        stallReply_(slow->param < 0 ? DefaultFlakefMs : slow->param);
+    if (takeFault_ && stallReply_) {
+        const auto trickling = takeFault_(Fault::TricklingFlakef);
+        if (const auto slow = trickling ? trickling : takeFault_(Fault::SlowFlakef))
+            stallReply_(slow->param < 0 ? DefaultFlakefMs : slow->param, trickling.has_value());
+    }
     storedKernels_.append({files_.normalise(path), kernel});
     line("flakef: " + path + " stored");
 }

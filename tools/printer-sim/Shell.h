@@ -49,7 +49,7 @@ public:
     // The faults that act on flakef, and how the reply of a program that runs
     // long is held back.
     void setFaults(std::function<std::optional<Fault>(Fault::Kind)> take) { takeFault_ = std::move(take); }
-    void setReplyStaller(std::function<void(int ms)> stall) { stallReply_ = std::move(stall); }
+    void setReplyStaller(std::function<void(int ms, bool trickle)> stall) { stallReply_ = std::move(stall); }
 
 private:
     void su(const QList<QByteArray>& args);
@@ -76,7 +76,7 @@ private:
     QByteArray channelName_;
     Output display_;
     std::function<std::optional<Fault>(Fault::Kind)> takeFault_;
-    std::function<void(int ms)> stallReply_;
+    std::function<void(int ms, bool trickle)> stallReply_;
     QList<StoredKernel> storedKernels_;
 };
 

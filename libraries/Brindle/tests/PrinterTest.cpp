@@ -190,6 +190,10 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
         trickle->setEnabled(false);
         abortLater->setEnabled(false);
         abortLater->setInterval(2500);
+        // What the printer still had on its way is let arrive, and the
+        // unfinished reply dropped, so that neither stands before the next.
+        Platform::WaitUntil([] { return false; }, 500);
+        printer->AbortCommand();
         sim.answer = [](const std::string&) { return Answer{"", 0, true}; };
         timer->Reset();
         EXPECT_EQ(errorNumberOf([&] { printer->Command("X"); }), 119);

@@ -534,12 +534,14 @@ TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutAndAnyOtherEndSendsNothing
                              "\"MEDIA,MEDIA SIZE,LENGTH\" back to 1200.";
     const std::string notRestarted = " and was not restarted; nothing more was sent to it. " +
                                      Flashmount::RBFirmwareLoader::StoringAdvice();
-    for (const std::string run : {"stores", "falls silent", "link lost"}) {
+    // The storing's limit is a total: a printer that still prints its
+    // reply, a byte at a time, and never finishes is given up at it too.
+    for (const std::string run : {"stores", "never finishes", "link lost"}) {
         SCOPED_TRACE(run);
-        FlashBench bench(tight,
-                         {*PrinterSim::Fault::parse(run == "stores" ? QStringLiteral("slow-flakef@2000")
-                                                                    : QStringLiteral("slow-flakef@60000"))},
-                         FlashBench::Link::Tcp);
+        const QString fault = run == "stores"           ? QStringLiteral("slow-flakef@2000")
+                              : run == "never finishes" ? QStringLiteral("trickling-flakef@60000")
+                                                        : QStringLiteral("slow-flakef@60000");
+        FlashBench bench(tight, {*PrinterSim::Fault::parse(fault)}, FlashBench::Link::Tcp);
         bench.load(kernelImage("Rubric 8.10", 16384));
         bench.recorder->cancelWhen = [](Gaugely::Progress& progress) {
             return progress.Text() == "Storing Firmware";
@@ -582,7 +584,7 @@ TEST(RBFirmwareLoader, CancelWhileFlakefRunsWaitsItOutAndAnyOtherEndSendsNothing
         // and the error says so and names what is left.
         EXPECT_TRUE(nothingAfterFlakef(bench.sim));
         EXPECT_EQ(bench.sim.connections(), 1);
-        if (run == "falls silent") {
+        if (run == "never finishes") {
             EXPECT_EQ(error.Description(), "The operation timed out. The printer did not finish storing the "
                                            "firmware within 3 seconds" +
                                                notRestarted + left);

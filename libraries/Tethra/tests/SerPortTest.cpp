@@ -175,6 +175,9 @@ TEST(SerPort, SendsEveryByteOnceInOrderReceivesByEventAndDrainsOnClose) {
     Platform::RunStop::Clear();
     EXPECT_FALSE(line.connection->PortOpen());
     EXPECT_GE(took, std::chrono::milliseconds(StopMs)) << "the output left before the stop";
+    // The queue's time and the moment count from the stop (the terminal
+    // may take a few bytes meanwhile).
+    EXPECT_GE(took, std::chrono::milliseconds(StopMs + queuedMs + SerPort::StoppedDrainMs - 100));
     EXPECT_LT(took, std::chrono::milliseconds(StopMs + queuedMs + SerPort::StoppedDrainMs + 500));
 
     // A slow line that moves again soon after the stop takes what was queued

@@ -65,7 +65,7 @@ TEST(Flash, FlakefFailsWhenAskedThenRecovers) {
     EXPECT_EQ(s.printer.storedKernels().size(), 1);
 }
 
-TEST(Flash, SlowFlakefShowsTheHeadOfItsReplyAtOnce) {
+TEST(Flash, SlowFlakefShowsTheHeadOfItsReplyAtOnceAndMayTrickleTheRest) {
     constexpr int FlashMs = 700;
     Started s(version("8.10"), {*Fault::parse(QStringLiteral("slow-flakef@700:once"))});
     ASSERT_TRUE(s.printer.putFile("tmp:KERNEL.BIN", "kernel"));
@@ -83,6 +83,16 @@ TEST(Flash, SlowFlakefShowsTheHeadOfItsReplyAtOnce) {
     timer.restart();
     EXPECT_EQ(s.text("RUN\"flakef tmp:KERNEL.BIN\r"), "flakef: tmp:KERNEL.BIN stored\r\n");
     EXPECT_LT(timer.elapsed(), FlashMs);
+
+    // Trickling: the rest leaves a byte at a time over the flash's time.
+    s.printer.addFault(*Fault::parse(QStringLiteral("trickling-flakef@700:once")));
+    timer.restart();
+    s.client.send(SimClient::frame(++s.id, "RUN\"flakef tmp:KERNEL.BIN\r"));
+    EXPECT_TRUE(s.client.readUntil("\x02").endsWith("\x02"));
+    EXPECT_EQ(s.client.readUntil("f"), "f");
+    EXPECT_LT(timer.elapsed(), FlashMs / 2) << "the rest's first byte comes long before its end";
+    EXPECT_TRUE(s.client.readUntil("\x04").startsWith("lakef: tmp:KERNEL.BIN stored\r\n\x03"));
+    EXPECT_GE(timer.elapsed(), FlashMs - 2);
 }
 
 TEST(Flash, DisplayHistoryKeepsEveryTextInOrder) {
