@@ -60,6 +60,8 @@ OutputDemultiplexer::OutputDemultiplexer(Automation::Ref<CommandReplyCollection>
 void OutputDemultiplexer::setRunningCommand(bool running, int32_t msgId) {
     commandRunning_ = running;
     runningId_ = running ? msgId : 0;
+    // A reply an earlier command began is no begin of this one's.
+    replyStarted_ = false;
     runningReplyBytes_ = 0;
 }
 

@@ -124,11 +124,22 @@ TEST_F(PrinterTest, AnUnfinishedReplyWaitsUntilAbortedLimitedOrTheLinkDrops) {
         printer->AbortCommand();
     });
     abortLater->setEnabled(true);
+    // More of the reply comes in a later piece, as a loaded link splits it.
+    QObject more;
+    QTimer::singleShot(1000, &more, [&] { sim.send("y"); });
     auto timer = New<Tickard::Timer>();
     EXPECT_TRUE(isError(raisedError([&] { printer->Command("SLOW"); }), 113, "ProtocolHandler:Query Method",
                         "The operation was cancelled."));
     EXPECT_GE(timer->Elapsed(), 2500);
     EXPECT_LT(timer->Elapsed(), 3000);
+    // The aborted reply's begin is no begin of the next command's reply: a
+    // printer that answers that one nothing is given up at the first
+    // response's limit, not as a reply gone silent.
+    sim.answer = [](const std::string&) { return Answer{"", 0, true}; };
+    timer->Reset();
+    EXPECT_EQ(errorNumberOf([&] { printer->Command("X"); }), 119);
+    EXPECT_GE(timer->Elapsed(), 2000);
+    sim.answer = [](const std::string&) { return Answer{"partial output", 0, false, 60}; };
 
     // A reply that has begun is given up after a silence, not a length: one
     // whose bytes keep coming goes on past the limit. Debug frames that the
